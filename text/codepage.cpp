@@ -1,0 +1,330 @@
+#include "text/codepage.h"
+
+#include <unicode/ucnv.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+namespace cp950 {
+namespace {
+
+constexpr int kTrailSpan = 0xFE - 0x40 + 1; // second bytes 0x40..0xFE (gaps included)
+
+// Lookup tables derived once from ICU. Decoding and encoding then cost one
+// table access per character, which is what keeps 100 MB files fast.
+struct Tables
+{
+    // Double-byte character (lead - 0x81, trail - 0x40) -> UTF-16 unit, 0 = none.
+    std::array<char16_t, 126 * kTrailSpan> pair{};
+    // Single bytes 0x80..0xFF -> UTF-16 unit, 0 = not a character.
+    std::array<char16_t, 128> single{};
+    // UTF-16 unit -> CP950 code: 0 = none, < 0x100 one byte, else two bytes.
+    std::array<std::uint16_t, 0x10000> encode{};
+};
+
+const Tables &tables()
+{
+    static std::unique_ptr<Tables> t;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        t = std::make_unique<Tables>();
+        UErrorCode err = U_ZERO_ERROR;
+        UConverter *conv = ucnv_open("windows-950", &err);
+        if (U_FAILURE(err) || !conv)
+            throw std::runtime_error("ICU has no windows-950 converter");
+        auto roundTrips = [&](const char *bytes, int n, char16_t &out) {
+            UChar u[4];
+            UErrorCode e = U_ZERO_ERROR;
+            ucnv_reset(conv);
+            const int nu = ucnv_toUChars(conv, u, 4, bytes, n, &e);
+            if (U_FAILURE(e) || nu != 1 || u[0] == 0xFFFD || u[0] == 0x1A || (u[0] >= 0xD800 && u[0] <= 0xDFFF))
+                return false;
+            char back[4];
+            e = U_ZERO_ERROR;
+            ucnv_reset(conv);
+            const int nb = ucnv_fromUChars(conv, back, 4, u, 1, &e);
+            if (U_FAILURE(e) || nb != n || std::memcmp(back, bytes, n) != 0)
+                return false;
+            out = u[0];
+            return true;
+        };
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            if (isLeadByte(b))
+                continue;
+            const char s = static_cast<char>(b);
+            char16_t u = 0;
+            if (roundTrips(&s, 1, u) && u >= 0x80) {
+                t->single[b - 0x80] = u;
+                t->encode[u] = static_cast<std::uint16_t>(b);
+            }
+        }
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (!isTrailByte(trail))
+                    continue;
+                const char s[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                char16_t u = 0;
+                if (roundTrips(s, 2, u) && u >= 0x80) {
+                    t->pair[(lead - 0x81) * kTrailSpan + (trail - 0x40)] = u;
+                    t->encode[u] = static_cast<std::uint16_t>(lead << 8 | trail);
+                }
+            }
+        }
+        ucnv_close(conv);
+    });
+    return *t;
+}
+
+inline char *putUtf8(char *o, char32_t c)
+{
+    if (c < 0x80) {
+        *o++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *o++ = static_cast<char>(0xC0 | (c >> 6));
+        *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *o++ = static_cast<char>(0xE0 | (c >> 12));
+        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *o++ = static_cast<char>(0xF0 | (c >> 18));
+        *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return o;
+}
+
+// Decodes one UTF-8 sequence at s[i]; returns the code point and advances i.
+// A malformed sequence yields U+FFFD for its first byte.
+inline char32_t nextUtf8(const unsigned char *s, std::size_t n, std::size_t &i)
+{
+    const unsigned char b = s[i];
+    if (b < 0x80) {
+        ++i;
+        return b;
+    }
+    auto cont = [&](std::size_t k) { return i + k < n && (s[i + k] & 0xC0) == 0x80; };
+    if (b >= 0xC2 && b <= 0xDF && cont(1)) {
+        const char32_t c = (b & 0x1F) << 6 | (s[i + 1] & 0x3F);
+        i += 2;
+        return c;
+    }
+    if (b >= 0xE0 && b <= 0xEF && cont(1) && cont(2)) {
+        const char32_t c = (b & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F);
+        i += 3;
+        return c;
+    }
+    if (b >= 0xF0 && b <= 0xF4 && cont(1) && cont(2) && cont(3)) {
+        const char32_t c = (b & 0x07) << 18 | (s[i + 1] & 0x3F) << 12 | (s[i + 2] & 0x3F) << 6 | (s[i + 3] & 0x3F);
+        i += 4;
+        return c;
+    }
+    ++i;
+    return 0xFFFD;
+}
+
+} // namespace
+
+std::vector<bool> characterStarts(std::string_view text)
+{
+    std::vector<bool> starts(text.size(), false);
+    for (std::size_t i = 0; i < text.size();) {
+        starts[i] = true;
+        i += charLength(text, i);
+    }
+    return starts;
+}
+
+bool beginsCharacter(std::string_view text, std::size_t offset)
+{
+    if (offset >= text.size())
+        return offset == text.size();
+    std::size_t i = 0;
+    while (i < offset)
+        i += charLength(text, i);
+    return i == offset;
+}
+
+QByteArray toUtf8(std::string_view in, bool normalizeLineEnds)
+{
+    const Tables &t = tables();
+    const auto *s = reinterpret_cast<const unsigned char *>(in.data());
+    const std::size_t n = in.size();
+    QByteArray out;
+    qsizetype cap = static_cast<qsizetype>(n + n / 2 + 16);
+    out.resize(cap);
+    char *o = out.data();
+    char *end = o + cap;
+    for (std::size_t i = 0; i < n;) {
+        if (end - o < 8) {
+            const qsizetype used = o - out.data();
+            cap = cap * 2;
+            out.resize(cap);
+            o = out.data() + used;
+            end = out.data() + cap;
+        }
+        const unsigned char b = s[i];
+        if (b < 0x80) {
+            if (normalizeLineEnds && (b == '\r' || b == '\n')) {
+                *o++ = '\r';
+                *o++ = '\n';
+                i += (b == '\r' && i + 1 < n && s[i + 1] == '\n') ? 2 : 1;
+            } else {
+                *o++ = static_cast<char>(b);
+                ++i;
+            }
+            continue;
+        }
+        if (isLeadByte(b) && i + 1 < n && isTrailByte(s[i + 1])) {
+            const char16_t u = t.pair[(b - 0x81) * kTrailSpan + (s[i + 1] - 0x40)];
+            if (u) {
+                o = putUtf8(o, u);
+            } else {
+                // Keep both bytes of the unknown pair, so its second byte is
+                // never read as an ASCII character of its own.
+                o = putUtf8(o, kPlaceholderBase + b);
+                o = putUtf8(o, kPlaceholderBase + s[i + 1]);
+            }
+            i += 2;
+            continue;
+        }
+        const char16_t u = isLeadByte(b) ? 0 : t.single[b - 0x80];
+        o = putUtf8(o, u ? char32_t(u) : kPlaceholderBase + b);
+        ++i;
+    }
+    out.resize(o - out.data());
+    return out;
+}
+
+QByteArray fromUtf8(std::string_view in)
+{
+    const Tables &t = tables();
+    const auto *s = reinterpret_cast<const unsigned char *>(in.data());
+    const std::size_t n = in.size();
+    QByteArray out;
+    out.resize(static_cast<qsizetype>(n));
+    char *o = out.data();
+    for (std::size_t i = 0; i < n;) {
+        if (s[i] < 0x80) {
+            *o++ = static_cast<char>(s[i++]);
+            continue;
+        }
+        const char32_t c = nextUtf8(s, n, i);
+        if (isPlaceholder(c)) {
+            *o++ = static_cast<char>(c - kPlaceholderBase);
+        } else if (c < 0x10000 && t.encode[c]) {
+            const std::uint16_t code = t.encode[c];
+            if (code > 0xFF)
+                *o++ = static_cast<char>(code >> 8);
+            *o++ = static_cast<char>(code & 0xFF);
+        } else {
+            *o++ = '?';
+        }
+    }
+    out.resize(o - out.data());
+    return out;
+}
+
+QString toUnicode(std::string_view cp950)
+{
+    const QByteArray u = toUtf8(cp950);
+    return QString::fromUtf8(u);
+}
+
+QByteArray fromUnicode(const QString &text)
+{
+    return fromUtf8(text.toUtf8().toStdString());
+}
+
+bool canEncode(char32_t c)
+{
+    if (c < 0x80 || isPlaceholder(c))
+        return true;
+    return c < 0x10000 && tables().encode[c] != 0;
+}
+
+QString representable(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (auto it = text.cbegin(); it != text.cend(); ++it) {
+        char32_t c = it->unicode();
+        if (it->isHighSurrogate() && it + 1 != text.cend() && (it + 1)->isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(*it, *(it + 1));
+            ++it;
+        }
+        if (canEncode(c)) {
+            if (c >= 0x10000) {
+                out.append(QChar::highSurrogate(c));
+                out.append(QChar::lowSurrogate(c));
+            } else {
+                out.append(QChar(static_cast<char16_t>(c)));
+            }
+        } else {
+            out.append(QLatin1Char('?'));
+        }
+    }
+    return out;
+}
+
+std::int64_t lengthOfUtf8(const char *utf8, std::size_t n)
+{
+    // Every character of the editor's text is one or two CP950 bytes:
+    // ASCII and placeholders (4-byte sequences) one, everything else two,
+    // except the two single bytes 0x80 (U+0080, C2 80) and 0xFF (U+F8F8,
+    // EF A3 B8) of the code page.
+    const auto *s = reinterpret_cast<const unsigned char *>(utf8);
+    std::int64_t chars = 0, wide = 0, single = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char b = s[i];
+        chars += (b & 0xC0) != 0x80;
+        wide += (b >= 0xC0) & (b < 0xF0);
+    }
+    for (const void *p = std::memchr(s, 0xC2, n); p;) {
+        const auto *q = static_cast<const unsigned char *>(p);
+        const std::size_t at = q - s;
+        if (at + 1 < n && q[1] == 0x80)
+            ++single;
+        p = at + 1 < n ? std::memchr(q + 1, 0xC2, n - at - 1) : nullptr;
+    }
+    for (const void *p = std::memchr(s, 0xEF, n); p;) {
+        const auto *q = static_cast<const unsigned char *>(p);
+        const std::size_t at = q - s;
+        if (at + 2 < n && q[1] == 0xA3 && q[2] == 0xB8)
+            ++single;
+        p = at + 1 < n ? std::memchr(q + 1, 0xEF, n - at - 1) : nullptr;
+    }
+    return chars + wide - single;
+}
+
+std::size_t utf8OffsetOf(const char *utf8, std::size_t n, std::int64_t cp950Offset)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(utf8);
+    std::int64_t covered = 0;
+    std::size_t i = 0;
+    while (i < n && covered < cp950Offset) {
+        const unsigned char b = s[i];
+        std::size_t len = 1;
+        std::int64_t w = 1;
+        if (b >= 0xF0) {
+            len = 4;
+        } else if (b >= 0xE0) {
+            len = 3;
+            w = (i + 2 < n && b == 0xEF && s[i + 1] == 0xA3 && s[i + 2] == 0xB8) ? 1 : 2;
+        } else if (b >= 0xC0) {
+            len = 2;
+            w = (i + 1 < n && b == 0xC2 && s[i + 1] == 0x80) ? 1 : 2;
+        }
+        if (covered + w > cp950Offset)
+            break; // inside a double-byte character: stay at its start
+        covered += w;
+        i += len;
+    }
+    return i < n ? i : n;
+}
+
+} // namespace cp950
