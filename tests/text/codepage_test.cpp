@@ -1,0 +1,82 @@
+#include "text/codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace cp950;
+
+TEST(CodePage, KnownCharactersAndTheirBytes)
+{
+    struct Row { const char *name; QByteArray big5; QString unicode; };
+    const Row rows[] = {
+        {"ascii", "abc[]", QStringLiteral("abc[]")},
+        {"jia and yi", "\xA5\xD2\xA4\x41", QStringLiteral("甲乙")},
+        {"trail 5C (gong)", "\xA5\x5C", QStringLiteral("功")},
+        {"trail 5B (jiu)", "\xA4\x5B", QStringLiteral("久")},
+        {"small question mark", "\xA1\x53", QString(QChar(0xFE56))},
+        {"full-width at", "\xA2\x49", QString(QChar(0xFF20))},
+        {"line break", "\r\n", QStringLiteral("\r\n")},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(toUnicode(std::string_view(r.big5.constData(), r.big5.size())), r.unicode);
+        EXPECT_EQ(fromUnicode(r.unicode), r.big5);
+    }
+}
+
+TEST(CodePage, CharactersOutsideCp950BecomeQuestionMarks)
+{
+    EXPECT_EQ(fromUnicode(QStringLiteral("a\U0001F600b")), QByteArray("a?b"));   // emoji
+    EXPECT_EQ(fromUnicode(QStringLiteral("这")), QByteArray("?"));              // simplified only
+    EXPECT_EQ(representable(QStringLiteral("x这\U0001F600甲")), QStringLiteral("x??甲"));
+}
+
+TEST(CodePage, AnyBytesSurviveTheRoundTrip)
+{
+    std::mt19937 rng(950);
+    for (int round = 0; round < 20; ++round) {
+        QByteArray bytes(4096, '\0');
+        for (char &c : bytes)
+            c = static_cast<char>(rng());
+        const QByteArray utf8 = toUtf8(std::string_view(bytes.constData(), bytes.size()));
+        EXPECT_EQ(fromUtf8(std::string_view(utf8.constData(), utf8.size())), bytes);
+        EXPECT_EQ(lengthOfUtf8(utf8.constData(), utf8.size()), bytes.size());
+    }
+}
+
+TEST(CodePage, BoundariesAndTrailBytes)
+{
+    // 久 = A4 5B, then "b]": the 5B is a second byte, never a bracket.
+    const std::string text = "\xA4\x5B" "b]\xA5\x5C";
+    const std::vector<bool> starts = characterStarts(text);
+    const std::vector<bool> expected{true, false, true, true, true, false};
+    EXPECT_EQ(starts, expected);
+    EXPECT_FALSE(beginsCharacter(text, 1));
+    EXPECT_TRUE(beginsCharacter(text, 2));
+    EXPECT_TRUE(beginsCharacter(text, text.size()));
+
+    TrailByteTracker t;
+    std::vector<bool> trail;
+    for (unsigned char b : text) {
+        trail.push_back(t.nextIsTrail());
+        t.feed(b);
+    }
+    EXPECT_EQ(trail, (std::vector<bool>{false, true, false, false, false, true}));
+}
+
+TEST(CodePage, LineEndsNormalised)
+{
+    const std::string in = "a\nb\rc\r\nd";
+    EXPECT_EQ(toUtf8(in, true), QByteArray("a\r\nb\r\nc\r\nd"));
+    EXPECT_EQ(toUtf8(in, false), QByteArray(in.c_str()));
+}
+
+TEST(CodePage, Utf8OffsetsStayOnCharacters)
+{
+    const QByteArray u = QStringLiteral("a甲b").toUtf8(); // CP950: a(1) 甲(2) b(1)
+    EXPECT_EQ(utf8OffsetOf(u.constData(), u.size(), 1), 1u);
+    EXPECT_EQ(utf8OffsetOf(u.constData(), u.size(), 2), 1u); // inside 甲: its start
+    EXPECT_EQ(utf8OffsetOf(u.constData(), u.size(), 3), 4u);
+    EXPECT_EQ(utf8OffsetOf(u.constData(), u.size(), 9), static_cast<std::size_t>(u.size()));
+}

@@ -1,0 +1,296 @@
+#include "text/codepage.h"
+#include "text/editorarea.h"
+#include "text/errors.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+QByteArray big5(const QString &s) { return cp950::fromUnicode(s); }
+
+class Editor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        e.resize(400, 300);
+        e.show();
+        e.setFocus();
+        QApplication::processEvents();
+    }
+    EditorArea e;
+};
+
+// Checks every position conversion against a plain recount of the text.
+void expectIndexMatchesText(const EditorArea &e)
+{
+    const QByteArray t = e.text();
+    ASSERT_EQ(e.length(), t.size());
+    const QByteArray u = cp950::toUtf8(std::string_view(t.constData(), t.size()));
+    std::int64_t cp = 0;
+    for (std::size_t i = 0; i <= static_cast<std::size_t>(u.size());) {
+        ASSERT_EQ(e.toCp950(static_cast<std::int64_t>(i)), cp) << "utf8 " << i;
+        if (i == static_cast<std::size_t>(u.size()))
+            break;
+        const unsigned char b = static_cast<unsigned char>(u[static_cast<int>(i)]);
+        const std::size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        cp += cp950::lengthOfUtf8(u.constData() + i, len);
+        i += len;
+    }
+}
+
+} // namespace
+
+TEST_F(Editor, PositionsCountCp950BytesWithCrLfAsTwo)
+{
+    e.setText(big5(QStringLiteral("甲a\r\n乙乙\r\nb")));
+    EXPECT_EQ(e.length(), 12);
+    EXPECT_EQ(e.lineCount(), 3);
+    struct Row { EditorArea::Pos pos; int line; EditorArea::Pos lineStart; };
+    const Row rows[] = {{0, 0, 0}, {2, 0, 0}, {3, 0, 0}, {5, 1, 5}, {9, 1, 5}, {11, 2, 11}, {12, 2, 11}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.pos);
+        EXPECT_EQ(e.lineFromPosition(r.pos), r.line);
+        EXPECT_EQ(e.lineStart(r.line), r.lineStart);
+    }
+    e.select(5, 4);
+    EXPECT_EQ(e.selStart(), 5);
+    EXPECT_EQ(e.selLength(), 4);
+    EXPECT_EQ(e.selectedText(), big5(QStringLiteral("乙乙")));
+    e.select(0, 5);
+    EXPECT_EQ(e.selectedText(), big5(QStringLiteral("甲a\r\n")));
+    EXPECT_EQ(e.line(1), big5(QStringLiteral("乙乙")));
+    EXPECT_EQ(e.lineStart(3), -1);
+}
+
+TEST_F(Editor, LinesReadingAndLineCount)
+{
+    struct Row { const char *text; int lines; const char *linesText; };
+    const Row rows[] = {
+        {"", 0, ""},
+        {"abc", 1, "abc\r\n"},
+        {"abc\r\n", 1, "abc\r\n"},
+        {"abc\r\n\r\n", 2, "abc\r\n\r\n"},
+        {"a\nb\rc", 3, "a\r\nb\r\nc\r\n"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        e.setText(r.text);
+        EXPECT_EQ(e.lineCount(), r.lines);
+        EXPECT_EQ(e.linesText(), QByteArray(r.linesText));
+    }
+}
+
+TEST_F(Editor, AppendLineFollowsTheTextEnd)
+{
+    struct Row { const char *before; const char *after; };
+    const Row rows[] = {
+        {"", "[hr]\r\n"},
+        {"abc\r\n", "abc\r\n[hr]\r\n"},
+        {"abc", "abc\r\n[hr]"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.before);
+        e.setText(r.before);
+        e.select(0, 1);
+        e.appendLine("[hr]");
+        EXPECT_EQ(e.text(), QByteArray(r.after));
+        EXPECT_EQ(e.selStart(), e.length());
+        EXPECT_EQ(e.selLength(), 0);
+    }
+}
+
+TEST_F(Editor, ReplaceSelectionLeavesCaretAfterAndMarksModified)
+{
+    e.setText(big5(QStringLiteral("你好嗎")));
+    e.setModified(false);
+    e.select(2, 2);
+    e.replaceSelection("[b]" + big5(QStringLiteral("好")) + "[/b]");
+    EXPECT_EQ(e.text(), big5(QStringLiteral("你[b]好[/b]嗎")));
+    EXPECT_EQ(e.selStart(), 2 + 3 + 2 + 4);
+    EXPECT_EQ(e.selLength(), 0);
+    EXPECT_TRUE(e.isModified());
+}
+
+TEST_F(Editor, UndoIsOneStepAndItselfUndoable)
+{
+    e.setText("abc");
+    e.setModified(false);
+    e.setSelStart(3);
+    QTest::keyClicks(&e, "d");
+    EXPECT_EQ(e.text(), QByteArray("abcd"));
+    e.undo();
+    EXPECT_EQ(e.text(), QByteArray("abc"));
+    e.undo();
+    EXPECT_EQ(e.text(), QByteArray("abcd"));
+    e.undo();
+    EXPECT_EQ(e.text(), QByteArray("abc"));
+}
+
+TEST_F(Editor, TypingRunIsOneStepAndCommandTextIsNeverReverted)
+{
+    e.clearText();
+    QTest::keyClicks(&e, "hello");
+    e.replaceSelection("[b][/b]");
+    EXPECT_EQ(e.text(), QByteArray("hello[b][/b]"));
+    e.undo(); // reverts the typing, keeps the command's insertion
+    EXPECT_EQ(e.text(), QByteArray("[b][/b]"));
+    e.undo();
+    EXPECT_EQ(e.text(), QByteArray("hello[b][/b]"));
+}
+
+TEST_F(Editor, BackspaceRunAndCutUndo)
+{
+    e.setText("abcdef");
+    e.setSelStart(6);
+    QTest::keyClick(&e, Qt::Key_Backspace);
+    QTest::keyClick(&e, Qt::Key_Backspace);
+    EXPECT_EQ(e.text(), QByteArray("abcd"));
+    e.undo();
+    EXPECT_EQ(e.text(), QByteArray("abcdef"));
+
+    e.select(1, 2);
+    e.cut();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("bc"));
+    EXPECT_EQ(e.text(), QByteArray("adef"));
+    e.undo();
+    EXPECT_EQ(e.text(), QByteArray("abcdef"));
+}
+
+TEST_F(Editor, TypedPastedAndComposedTextOutsideCp950BecomesQuestionMarks)
+{
+    e.clearText();
+    QKeyEvent emoji(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("\U0001F600"));
+    QApplication::sendEvent(&e, &emoji);
+    QInputMethodEvent ime;
+    ime.setCommitString(QStringLiteral("这甲"));
+    QApplication::sendEvent(&e, &ime);
+    QApplication::clipboard()->setText(QStringLiteral("x\U0001F600\n这"));
+    e.paste();
+    EXPECT_EQ(e.text(), "??" + big5(QStringLiteral("甲")) + "x?\r\n?");
+}
+
+TEST_F(Editor, WordWrapLinesAreDisplayedRows)
+{
+    e.resize(200, 300);
+    QApplication::processEvents();
+    const QByteArray longLine = QByteArray("word ").repeated(60).trimmed();
+    e.setText(longLine + "\r\nnext");
+    EXPECT_EQ(e.lineCount(), 2);
+    e.setWordWrap(true);
+    QApplication::processEvents();
+    const int rows = e.lineCount();
+    ASSERT_GT(rows, 3);
+    QByteArray joined;
+    for (int r = 0; r < rows - 1; ++r) {
+        joined += e.line(r);
+        EXPECT_EQ(e.lineFromPosition(e.lineStart(r)), r);
+    }
+    EXPECT_EQ(joined, longLine);
+    EXPECT_EQ(e.line(rows - 1), QByteArray("next"));
+    EXPECT_EQ(e.lineStart(1), e.line(0).size());
+    EXPECT_EQ(e.lineFromPosition(e.length()), rows - 1);
+    // Only the real line breaks in the text as a whole and in the real lines.
+    EXPECT_EQ(e.text(), longLine + "\r\nnext");
+    EXPECT_EQ(e.linesText(EditorArea::Lines::Real), longLine + "\r\nnext\r\n");
+    e.setWordWrap(false);
+    EXPECT_EQ(e.lineCount(), 2);
+}
+
+TEST_F(Editor, IndexStaysExactThroughEdits)
+{
+    std::mt19937 rng(7);
+    const QString pieces[] = {QStringLiteral("甲"), QStringLiteral("ab"), QStringLiteral("\r\n"),
+                              QStringLiteral("乙\r\n丙"), QStringLiteral("x")};
+    e.setText(big5(QStringLiteral("起\r\n頭")));
+    for (int i = 0; i < 300; ++i) {
+        const EditorArea::Pos len = e.length();
+        const EditorArea::Pos at = len ? static_cast<EditorArea::Pos>(rng() % (len + 1)) : 0;
+        e.setSelStart(at);
+        switch (rng() % 4) {
+        case 0: e.replaceSelection(big5(pieces[rng() % 5])); break;
+        case 1: e.select(e.selStart(), static_cast<EditorArea::Pos>(rng() % 7)); e.deleteSelection(); break;
+        case 2: QTest::keyClicks(&e, "k"); break;
+        case 3: QTest::keyClick(&e, (rng() % 2) ? Qt::Key_Return : Qt::Key_Backspace); break;
+        }
+        if (i % 25 == 0)
+            expectIndexMatchesText(e);
+    }
+    expectIndexMatchesText(e);
+}
+
+TEST_F(Editor, FilesKeepTheirBytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("post.txt");
+    e.setText(big5(QStringLiteral("甲\r\n乙")));
+    e.saveToFile(path);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xA5\xD2\r\n\xA4\x41"));
+    f.close();
+
+    // Random bytes, NULs and invalid sequences included, come back unchanged.
+    std::mt19937 rng(950);
+    QByteArray bytes;
+    for (int i = 0; i < 200000; ++i) {
+        const char c = static_cast<char>(rng());
+        if (c == '\r' || c == '\n')
+            bytes.append("\r\n");
+        else
+            bytes.append(c);
+    }
+    const QString raw = dir.filePath("random.bin");
+    QFile out(raw);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    e.loadFromFile(raw);
+    EXPECT_FALSE(e.isModified());
+    expectIndexMatchesText(e);
+    const QString again = dir.filePath("again.bin");
+    e.saveToFile(again);
+    QFile in(again);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(in.readAll() == bytes);
+}
+
+TEST_F(Editor, LoadingTurnsEveryLineEndIntoCrLf)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("mixed.txt");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("a\nb\rc\r\nd");
+    f.close();
+    e.loadFromFile(path);
+    EXPECT_EQ(e.text(), QByteArray("a\r\nb\r\nc\r\nd"));
+    EXPECT_EQ(e.lineCount(), 4);
+}
+
+TEST_F(Editor, FileErrorsCarryTheProgramsMessages)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("none.txt");
+    try {
+        e.loadFromFile(missing);
+        FAIL() << "no error";
+    } catch (const PlumoraError &err) {
+        EXPECT_EQ(err.message(), "Cannot open file " + missing);
+    }
+    const QString noFolder = dir.filePath("no/such/folder.txt");
+    try {
+        e.saveToFile(noFolder);
+        FAIL() << "no error";
+    } catch (const PlumoraError &err) {
+        EXPECT_EQ(err.message(), "Cannot create file " + noFolder);
+    }
+}

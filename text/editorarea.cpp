@@ -1,0 +1,905 @@
+#include "text/editorarea.h"
+
+#include "text/codepage.h"
+#include "text/errors.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+using Length = LineIndex::Length;
+
+// CP950 lengths of the lines of a UTF-8 text, each with its line end (CR LF,
+// lone CR or lone LF, the widget's own rule). The last entry is the text
+// after the last line end, possibly empty.
+std::vector<Length> lineLengths(const char *s, std::size_t n)
+{
+    std::vector<Length> out;
+    std::size_t start = 0;
+    while (start < n) {
+        const auto *nl = static_cast<const char *>(std::memchr(s + start, '\n', n - start));
+        const std::size_t end = nl ? static_cast<std::size_t>(nl - s) : n;
+        std::size_t seg = start;
+        // Lone CRs before the LF each end a line of their own.
+        while (seg < end) {
+            const auto *cr = static_cast<const char *>(std::memchr(s + seg, '\r', end - seg));
+            if (!cr)
+                break;
+            const std::size_t c = static_cast<std::size_t>(cr - s);
+            if (nl && c + 1 == end)
+                break; // CR LF
+            out.push_back(cp950::lengthOfUtf8(s + seg, c + 1 - seg));
+            seg = c + 1;
+        }
+        if (!nl) {
+            out.push_back(cp950::lengthOfUtf8(s + seg, n - seg));
+            return out;
+        }
+        out.push_back(cp950::lengthOfUtf8(s + seg, end + 1 - seg));
+        start = end + 1;
+    }
+    out.push_back(0); // empty text, or the empty line after a final line end
+    return out;
+}
+
+constexpr std::size_t kLoadChunk = 8u << 20;
+
+} // namespace
+
+// Marks a change made by the program itself: no undo record is kept for it.
+class EditorArea::ProgramChange
+{
+public:
+    explicit ProgramChange(EditorArea *e, bool undoing = false) : m_e(e), m_undoing(undoing)
+    {
+        ++m_e->m_programDepth;
+        if (undoing)
+            m_e->m_undoing = true;
+    }
+    ~ProgramChange()
+    {
+        --m_e->m_programDepth;
+        if (m_undoing)
+            m_e->m_undoing = false;
+    }
+
+private:
+    EditorArea *m_e;
+    bool m_undoing;
+};
+
+EditorArea::EditorArea(QWidget *parent) : QsciScintillaBase(parent)
+{
+    configure();
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char *text, int length, int linesAdded, int, int, int, int, int) {
+                onModified(position, type, text, length, linesAdded);
+            });
+}
+
+EditorArea::~EditorArea() = default;
+
+intptr_t EditorArea::sci(unsigned msg, uintptr_t w, intptr_t l) const
+{
+    return SendScintilla(msg, static_cast<unsigned long>(w), static_cast<long>(l));
+}
+
+void EditorArea::configure()
+{
+    // A document without style bytes: we never colour text, and it halves
+    // the memory a large post needs.
+    const intptr_t doc = sci(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE);
+    sci(SCI_SETDOCPOINTER, 0, doc);
+    sci(SCI_RELEASEDOCUMENT, 0, doc);
+
+    sci(SCI_SETCODEPAGE, SC_CP_UTF8);
+    sci(SCI_SETEOLMODE, SC_EOL_CRLF);
+    sci(SCI_SETPASTECONVERTENDINGS, 1);
+    sci(SCI_SETUNDOCOLLECTION, 0); // undo is ours (single step)
+    sci(SCI_SETMODEVENTMASK, SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_MOD_BEFOREDELETE);
+    for (int m = 0; m < 5; ++m)
+        sci(SCI_SETMARGINWIDTHN, m, 0);
+    sci(SCI_SETMARGINLEFT, 0, 2);
+    sci(SCI_USEPOPUP, SC_POPUP_NEVER);
+    sci(SCI_SETMULTIPLESELECTION, 0);
+    sci(SCI_SETADDITIONALSELECTIONTYPING, 0);
+    sci(SCI_SETMOUSESELECTIONRECTANGULARSWITCH, 0);
+    sci(SCI_SETVIRTUALSPACEOPTIONS, 0);
+    sci(SCI_SETSCROLLWIDTHTRACKING, 1);
+    sci(SCI_SETSCROLLWIDTH, 1);
+    sci(SCI_SETENDATLASTLINE, 1);
+    sci(SCI_SETWRAPMODE, SC_WRAP_NONE);
+    sci(SCI_SETWRAPVISUALFLAGS, SC_WRAPVISUALFLAG_NONE);
+    sci(SCI_SETCARETLINEVISIBLE, 0);
+    sci(SCI_SETINDENTATIONGUIDES, SC_IV_NONE);
+    sci(SCI_SETVIEWWS, SCWS_INVISIBLE);
+    sci(SCI_SETVIEWEOL, 0);
+    sci(SCI_SETTABWIDTH, 8);
+    sci(SCI_SETUSETABS, 1);
+    sci(SCI_SETTABINDENTS, 0);
+    sci(SCI_SETBACKSPACEUNINDENTS, 0);
+    sci(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);
+    sci(SCI_HIDESELECTION, 1); // no focus yet
+    sci(SCI_SETSELFORE, 1, static_cast<intptr_t>(0xFFFFFF));
+    sci(SCI_SETSELBACK, 1, static_cast<intptr_t>(0x6A240A)); // BGR: a system-like blue
+
+    // Bytes that are not CP950 text show as their hex value in a box.
+    for (int b = 0; b < 256; ++b) {
+        char key[5];
+        const char32_t c = cp950::kPlaceholderBase + b;
+        key[0] = static_cast<char>(0xF0 | (c >> 18));
+        key[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        key[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        key[3] = static_cast<char>(0x80 | (c & 0x3F));
+        key[4] = 0;
+        const QByteArray shown = "x" + QByteArray::number(b, 16).toUpper().rightJustified(2, '0');
+        SendScintilla(SCI_SETREPRESENTATION, reinterpret_cast<uintptr_t>(key), shown.constData());
+    }
+
+    // Only the keys of a plain text box. Clipboard and undo keys are handled
+    // in keyPressEvent so they go through our own operations.
+    sci(SCI_CLEARALLCMDKEYS);
+    struct Binding { int key; int mods; unsigned cmd; };
+    static const Binding bindings[] = {
+        {SCK_DOWN, 0, SCI_LINEDOWN},          {SCK_DOWN, SCMOD_SHIFT, SCI_LINEDOWNEXTEND},
+        {SCK_UP, 0, SCI_LINEUP},              {SCK_UP, SCMOD_SHIFT, SCI_LINEUPEXTEND},
+        {SCK_LEFT, 0, SCI_CHARLEFT},          {SCK_LEFT, SCMOD_SHIFT, SCI_CHARLEFTEXTEND},
+        {SCK_RIGHT, 0, SCI_CHARRIGHT},        {SCK_RIGHT, SCMOD_SHIFT, SCI_CHARRIGHTEXTEND},
+        {SCK_LEFT, SCMOD_CTRL, SCI_WORDLEFT}, {SCK_LEFT, SCMOD_CTRL | SCMOD_SHIFT, SCI_WORDLEFTEXTEND},
+        {SCK_RIGHT, SCMOD_CTRL, SCI_WORDRIGHT}, {SCK_RIGHT, SCMOD_CTRL | SCMOD_SHIFT, SCI_WORDRIGHTEXTEND},
+        {SCK_HOME, 0, SCI_HOMEDISPLAY},       {SCK_HOME, SCMOD_SHIFT, SCI_HOMEDISPLAYEXTEND},
+        {SCK_END, 0, SCI_LINEENDDISPLAY},     {SCK_END, SCMOD_SHIFT, SCI_LINEENDDISPLAYEXTEND},
+        {SCK_HOME, SCMOD_CTRL, SCI_DOCUMENTSTART}, {SCK_HOME, SCMOD_CTRL | SCMOD_SHIFT, SCI_DOCUMENTSTARTEXTEND},
+        {SCK_END, SCMOD_CTRL, SCI_DOCUMENTEND}, {SCK_END, SCMOD_CTRL | SCMOD_SHIFT, SCI_DOCUMENTENDEXTEND},
+        {SCK_PRIOR, 0, SCI_PAGEUP},           {SCK_PRIOR, SCMOD_SHIFT, SCI_PAGEUPEXTEND},
+        {SCK_NEXT, 0, SCI_PAGEDOWN},          {SCK_NEXT, SCMOD_SHIFT, SCI_PAGEDOWNEXTEND},
+        {SCK_DOWN, SCMOD_CTRL, SCI_LINESCROLLDOWN}, {SCK_UP, SCMOD_CTRL, SCI_LINESCROLLUP},
+        {SCK_INSERT, 0, SCI_EDITTOGGLEOVERTYPE},
+        {SCK_ESCAPE, 0, SCI_CANCEL},
+        {SCK_BACK, 0, SCI_DELETEBACK},        {SCK_BACK, SCMOD_SHIFT, SCI_DELETEBACK},
+        {SCK_BACK, SCMOD_CTRL, SCI_DELWORDLEFT},
+        {SCK_DELETE, 0, SCI_CLEAR},           {SCK_DELETE, SCMOD_CTRL, SCI_DELWORDRIGHT},
+        {SCK_RETURN, 0, SCI_NEWLINE},         {SCK_RETURN, SCMOD_SHIFT, SCI_NEWLINE},
+    };
+    for (const Binding &b : bindings)
+        sci(SCI_ASSIGNCMDKEY, static_cast<uintptr_t>(b.key + (b.mods << 16)), b.cmd);
+
+    setEditorFont(QFont(QApplication::font().family(), 12));
+    m_index.assign({0});
+}
+
+// --- position layer -----------------------------------------------------------
+
+const char *EditorArea::rangePointer(std::int64_t utf8Pos, std::int64_t len) const
+{
+    return reinterpret_cast<const char *>(sci(SCI_GETRANGEPOINTER, static_cast<uintptr_t>(utf8Pos), len));
+}
+
+std::int64_t EditorArea::utf8Length() const { return sci(SCI_GETLENGTH); }
+
+int EditorArea::docLineCount() const { return static_cast<int>(sci(SCI_GETLINECOUNT)); }
+
+std::int64_t EditorArea::utf8LineStart(int docLine) const
+{
+    if (docLine >= docLineCount())
+        return utf8Length();
+    return sci(SCI_POSITIONFROMLINE, static_cast<uintptr_t>(docLine));
+}
+
+bool EditorArea::endsWithLineBreak() const
+{
+    const std::int64_t n = utf8Length();
+    if (n == 0)
+        return false;
+    const char c = static_cast<char>(sci(SCI_GETCHARAT, static_cast<uintptr_t>(n - 1)));
+    return c == '\n' || c == '\r';
+}
+
+EditorArea::Pos EditorArea::toCp950(std::int64_t u) const
+{
+    u = std::clamp<std::int64_t>(u, 0, utf8Length());
+    const int line = static_cast<int>(sci(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(u)));
+    const std::int64_t ls = utf8LineStart(line);
+    return m_index.startOf(line) + cp950::lengthOfUtf8(rangePointer(ls, u - ls), static_cast<std::size_t>(u - ls));
+}
+
+std::int64_t EditorArea::toUtf8(Pos p) const
+{
+    p = std::clamp<Pos>(p, 0, m_index.total());
+    const int line = m_index.lineAt(p);
+    const Pos offset = p - m_index.startOf(line);
+    const std::int64_t ls = utf8LineStart(line);
+    const std::int64_t le = utf8LineStart(line + 1);
+    const char *text = rangePointer(ls, le - ls);
+    std::size_t at = cp950::utf8OffsetOf(text, static_cast<std::size_t>(le - ls), offset);
+    // Never between the CR and the LF of one line break.
+    if (at > 0 && at < static_cast<std::size_t>(le - ls) && text[at - 1] == '\r' && text[at] == '\n')
+        --at;
+    return ls + static_cast<std::int64_t>(at);
+}
+
+void EditorArea::rebuildIndex()
+{
+    const std::int64_t n = utf8Length();
+    const char *all = reinterpret_cast<const char *>(sci(SCI_GETCHARACTERPOINTER));
+    m_index.assign(lineLengths(all, static_cast<std::size_t>(n)));
+}
+
+void EditorArea::onModified(int position, int type, const char *text, int length, int linesAdded)
+{
+    if (type & SC_MOD_BEFOREDELETE) {
+        PendingDelete &d = m_pendingDelete;
+        d.active = true;
+        d.firstLine = static_cast<int>(sci(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(position)));
+        d.lastLine = static_cast<int>(sci(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(position + length)));
+        const char *p = rangePointer(position, length);
+        d.cp950Length = cp950::lengthOfUtf8(p, static_cast<std::size_t>(length));
+        // The deleted text is kept only when the user's undo step needs it.
+        d.utf8 = m_programDepth == 0 ? QByteArray(p, length) : QByteArray();
+        return;
+    }
+    if (type & SC_MOD_DELETETEXT) {
+        PendingDelete &d = m_pendingDelete;
+        if (d.active && linesAdded == -(d.lastLine - d.firstLine) && m_index.lineCount() > d.lastLine) {
+            if (d.firstLine == d.lastLine) {
+                m_index.addToLength(d.firstLine, -d.cp950Length);
+            } else {
+                const Length before = m_index.startOf(d.lastLine + 1) - m_index.startOf(d.firstLine);
+                m_index.setLength(d.firstLine, before - d.cp950Length);
+                m_index.removeLines(d.firstLine + 1, d.lastLine - d.firstLine);
+            }
+        } else {
+            rebuildIndex();
+        }
+        d.active = false;
+        if (m_programDepth == 0)
+            recordUserChange(false, position, d.utf8);
+        else if (!m_undoing)
+            adjustStepForProgramChange(false, position, length);
+        d.utf8.clear();
+        setModified(true);
+        return;
+    }
+    if (type & SC_MOD_INSERTTEXT) {
+        std::vector<Length> segments = lineLengths(text, static_cast<std::size_t>(length));
+        const int line = static_cast<int>(sci(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(position)));
+        if (static_cast<int>(segments.size()) != linesAdded + 1 || m_index.lineCount() + linesAdded != docLineCount()) {
+            rebuildIndex();
+        } else if (linesAdded == 0) {
+            m_index.addToLength(line, segments[0]);
+        } else {
+            // The old line is split: its text before the insertion stays on
+            // it, its text after moves to the last new line. Scan whichever
+            // part is shorter and derive the other from the old length.
+            const Length oldLength = m_index.lengthOf(line);
+            const std::int64_t ls = utf8LineStart(line);
+            const std::int64_t prefix = position - ls;
+            const std::int64_t suffixStart = position + length;
+            const std::int64_t suffix = utf8LineStart(line + linesAdded + 1) - suffixStart;
+            Length cpPrefix, cpSuffix;
+            if (prefix <= suffix) {
+                cpPrefix = cp950::lengthOfUtf8(rangePointer(ls, prefix), static_cast<std::size_t>(prefix));
+                cpSuffix = oldLength - cpPrefix;
+            } else {
+                cpSuffix = cp950::lengthOfUtf8(rangePointer(suffixStart, suffix), static_cast<std::size_t>(suffix));
+                cpPrefix = oldLength - cpSuffix;
+            }
+            segments.front() += cpPrefix;
+            segments.back() += cpSuffix;
+            m_index.setLength(line, segments.front());
+            m_index.insertLines(line + 1, std::vector<Length>(segments.begin() + 1, segments.end()));
+        }
+        if (m_programDepth == 0)
+            recordUserChange(true, position, QByteArray(text, length));
+        else if (!m_undoing)
+            adjustStepForProgramChange(true, position, length);
+        setModified(true);
+    }
+}
+
+// --- undo -------------------------------------------------------------------
+
+void EditorArea::beginUserAction(Action kind)
+{
+    m_action = kind;
+    ++m_serial;
+}
+
+void EditorArea::recordUserChange(bool insert, std::int64_t pos, const QByteArray &utf8)
+{
+    const Action kind = m_action == Action::None ? Action::Other : m_action;
+    if (m_action == Action::None)
+        ++m_serial; // a change from outside any known user action stands alone
+
+    UndoStep &s = m_step;
+    const bool sameAction = s.valid && s.serial == m_serial;
+    const bool continuesRun = s.valid && !m_runBroken && kind == s.kind
+                              && (kind == Action::Typing || kind == Action::Deleting);
+    if (sameAction || continuesRun) {
+        const std::int64_t r0 = s.pos;
+        const std::int64_t r1 = s.pos + s.inserted.size();
+        if (insert && pos >= r0 && pos <= r1) {
+            s.inserted.insert(pos - r0, utf8);
+            s.serial = m_serial;
+            return;
+        }
+        const std::int64_t d0 = pos, d1 = pos + utf8.size();
+        if (!insert && d1 >= r0 && d0 <= r1) {
+            // Text deleted before or after the region was original text: it
+            // joins what the step will put back; text inside leaves the region.
+            const std::int64_t lo = std::max(d0, r0), hi = std::min(d1, r1);
+            QByteArray removed = s.removed;
+            if (d0 < r0)
+                removed.prepend(utf8.left(r0 - d0));
+            if (d1 > r1)
+                removed.append(utf8.right(d1 - r1));
+            s.inserted.remove(lo - r0, hi - lo);
+            s.removed = removed;
+            s.pos = std::min(d0, r0);
+            s.serial = m_serial;
+            return;
+        }
+    }
+    s.valid = true;
+    s.pos = pos;
+    s.removed = insert ? QByteArray() : utf8;
+    s.inserted = insert ? utf8 : QByteArray();
+    s.kind = kind;
+    s.serial = m_serial;
+    m_runBroken = false;
+}
+
+void EditorArea::adjustStepForProgramChange(bool insert, std::int64_t pos, std::int64_t len)
+{
+    m_runBroken = true;
+    if (!m_step.valid)
+        return;
+    const std::int64_t r0 = m_step.pos;
+    const std::int64_t r1 = r0 + m_step.inserted.size();
+    // The step survives a change that lies wholly before or after it.
+    if (insert) {
+        if (pos < r0 || (pos == r0 && r1 > r0))
+            m_step.pos += len;
+        else if (pos < r1)
+            m_step.valid = false;
+    } else {
+        if (pos + len <= r0)
+            m_step.pos -= len;
+        else if (pos < r1 || (r0 == r1 && pos < r0))
+            m_step.valid = false;
+    }
+}
+
+void EditorArea::undo()
+{
+    if (!m_step.valid)
+        return;
+    const QByteArray putBack = m_step.removed;
+    const QByteArray takeOut = m_step.inserted;
+    {
+        ProgramChange change(this, true);
+        sci(SCI_SETTARGETRANGE, static_cast<uintptr_t>(m_step.pos), m_step.pos + takeOut.size());
+        sci(SCI_REPLACETARGET, static_cast<uintptr_t>(putBack.size()), reinterpret_cast<intptr_t>(putBack.constData()));
+    }
+    // The undo is now the newest change: undoing again reverts it.
+    m_step.removed = takeOut;
+    m_step.inserted = putBack;
+    m_step.kind = Action::Other;
+    m_step.serial = ++m_serial;
+    m_runBroken = true;
+    const std::int64_t caret = m_step.pos + putBack.size();
+    sci(SCI_SETSEL, static_cast<uintptr_t>(caret), caret);
+}
+
+// --- text -------------------------------------------------------------------
+
+QByteArray EditorArea::text() const
+{
+    const std::int64_t n = utf8Length();
+    const char *all = reinterpret_cast<const char *>(sci(SCI_GETCHARACTERPOINTER));
+    return cp950::fromUtf8(std::string_view(all, static_cast<std::size_t>(n)));
+}
+
+QByteArray EditorArea::linesText(Lines which) const
+{
+    if (which == Lines::Real || !m_wordWrap) {
+        QByteArray t = text();
+        if (!t.isEmpty() && !t.endsWith('\n') && !t.endsWith('\r'))
+            t.append("\r\n");
+        return t;
+    }
+    QByteArray out;
+    const int rows = rowCount();
+    for (int r = 0; r < rows; ++r) {
+        out.append(line(r, which));
+        out.append("\r\n");
+    }
+    return out;
+}
+
+void EditorArea::setText(const QByteArray &cp950)
+{
+    const QByteArray utf8 = cp950::toUtf8(std::string_view(cp950.constData(), cp950.size()), true);
+    ProgramChange change(this);
+    sci(SCI_CLEARALL);
+    sci(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), reinterpret_cast<intptr_t>(utf8.constData()));
+    sci(SCI_SETSEL, 0, 0);
+    setModified(true);
+}
+
+QByteArray EditorArea::selectedText() const
+{
+    const std::int64_t a = sci(SCI_GETSELECTIONSTART), b = sci(SCI_GETSELECTIONEND);
+    return cp950::fromUtf8(std::string_view(rangePointer(a, b - a), static_cast<std::size_t>(b - a)));
+}
+
+EditorArea::Pos EditorArea::selStart() const { return toCp950(sci(SCI_GETSELECTIONSTART)); }
+
+EditorArea::Pos EditorArea::selLength() const { return toCp950(sci(SCI_GETSELECTIONEND)) - selStart(); }
+
+void EditorArea::setSelStart(Pos start) { select(start, 0); }
+
+void EditorArea::setSelLength(Pos length) { select(selStart(), length); }
+
+void EditorArea::select(Pos start, Pos length)
+{
+    const std::int64_t a = toUtf8(start);
+    const std::int64_t b = length > 0 ? toUtf8(start + length) : a;
+    sci(SCI_SETSEL, static_cast<uintptr_t>(a), b);
+    sci(SCI_SCROLLRANGE, static_cast<uintptr_t>(b), a);
+}
+
+void EditorArea::selectAll() { sci(SCI_SELECTALL); }
+
+void EditorArea::insertUtf8AtSelection(const QByteArray &utf8)
+{
+    const std::int64_t a = sci(SCI_GETSELECTIONSTART), b = sci(SCI_GETSELECTIONEND);
+    ProgramChange change(this);
+    sci(SCI_SETTARGETRANGE, static_cast<uintptr_t>(a), b);
+    sci(SCI_REPLACETARGET, static_cast<uintptr_t>(utf8.size()), reinterpret_cast<intptr_t>(utf8.constData()));
+    const std::int64_t caret = a + utf8.size();
+    sci(SCI_SETSEL, static_cast<uintptr_t>(caret), caret);
+}
+
+void EditorArea::deleteSelection()
+{
+    if (sci(SCI_GETSELECTIONSTART) == sci(SCI_GETSELECTIONEND))
+        return;
+    insertUtf8AtSelection(QByteArray());
+}
+
+void EditorArea::replaceSelection(const QByteArray &cp950)
+{
+    insertUtf8AtSelection(cp950::toUtf8(std::string_view(cp950.constData(), cp950.size()), true));
+}
+
+void EditorArea::appendLine(const QByteArray &cp950Line)
+{
+    const QByteArray body = cp950::toUtf8(std::string_view(cp950Line.constData(), cp950Line.size()), true);
+    const QByteArray add = (utf8Length() == 0 || endsWithLineBreak()) ? body + "\r\n" : "\r\n" + body;
+    ProgramChange change(this);
+    sci(SCI_APPENDTEXT, static_cast<uintptr_t>(add.size()), reinterpret_cast<intptr_t>(add.constData()));
+    sci(SCI_GOTOPOS, static_cast<uintptr_t>(utf8Length()));
+}
+
+// --- lines ------------------------------------------------------------------
+
+int EditorArea::lineCount(Lines which) const
+{
+    if (which == Lines::AsLaidOut && m_wordWrap)
+        return rowCount();
+    if (utf8Length() == 0)
+        return 0;
+    return docLineCount() - (endsWithLineBreak() ? 1 : 0);
+}
+
+QByteArray EditorArea::line(int index, Lines which) const
+{
+    std::int64_t a = 0, b = 0;
+    if (which == Lines::AsLaidOut && m_wordWrap) {
+        if (index < 0 || index >= rowCount())
+            return {};
+        const int d = static_cast<int>(sci(SCI_DOCLINEFROMVISIBLE, static_cast<uintptr_t>(index)));
+        const int sub = index - rowOfDocLine(d);
+        const std::vector<std::int64_t> starts = rowStarts(d);
+        if (sub < 0 || sub >= static_cast<int>(starts.size()))
+            return {};
+        a = starts[sub];
+        b = sub + 1 < static_cast<int>(starts.size()) ? starts[sub + 1]
+                                                      : sci(SCI_GETLINEENDPOSITION, static_cast<uintptr_t>(d));
+    } else {
+        if (index < 0 || index >= docLineCount())
+            return {};
+        a = utf8LineStart(index);
+        b = sci(SCI_GETLINEENDPOSITION, static_cast<uintptr_t>(index));
+    }
+    return cp950::fromUtf8(std::string_view(rangePointer(a, b - a), static_cast<std::size_t>(b - a)));
+}
+
+int EditorArea::lineFromPosition(Pos pos, Lines which) const
+{
+    if (which == Lines::AsLaidOut && m_wordWrap) {
+        const std::int64_t u = toUtf8(pos);
+        const int d = static_cast<int>(sci(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(u)));
+        const std::vector<std::int64_t> starts = rowStarts(d);
+        const auto sub = std::upper_bound(starts.begin(), starts.end(), u) - starts.begin() - 1;
+        return rowOfDocLine(d) + static_cast<int>(std::max<std::ptrdiff_t>(sub, 0));
+    }
+    return m_index.lineAt(std::clamp<Pos>(pos, 0, m_index.total()));
+}
+
+EditorArea::Pos EditorArea::lineStart(int index, Lines which) const
+{
+    if (index < 0)
+        return -1;
+    if (which == Lines::AsLaidOut && m_wordWrap) {
+        const int rows = static_cast<int>(sci(SCI_VISIBLEFROMDOCLINE, static_cast<uintptr_t>(docLineCount() - 1)))
+                         + static_cast<int>(sci(SCI_WRAPCOUNT, static_cast<uintptr_t>(docLineCount() - 1)));
+        if (index >= rows)
+            return -1;
+        const int d = static_cast<int>(sci(SCI_DOCLINEFROMVISIBLE, static_cast<uintptr_t>(index)));
+        const std::vector<std::int64_t> starts = rowStarts(d);
+        const int sub = std::clamp(index - rowOfDocLine(d), 0, static_cast<int>(starts.size()) - 1);
+        return toCp950(starts[sub]);
+    }
+    if (index >= m_index.lineCount())
+        return -1;
+    return m_index.startOf(index);
+}
+
+std::vector<std::int64_t> EditorArea::rowStarts(int docLine) const
+{
+    const std::int64_t ls = utf8LineStart(docLine);
+    const std::int64_t le = sci(SCI_GETLINEENDPOSITION, static_cast<uintptr_t>(docLine));
+    const int rows = static_cast<int>(sci(SCI_WRAPCOUNT, static_cast<uintptr_t>(docLine)));
+    std::vector<std::int64_t> starts{ls};
+    if (rows <= 1)
+        return starts;
+    const intptr_t y0 = sci(SCI_POINTYFROMPOSITION, 0, ls);
+    const intptr_t h = std::max<intptr_t>(1, sci(SCI_TEXTHEIGHT, static_cast<uintptr_t>(docLine)));
+    auto rowOf = [&](std::int64_t p) { return (sci(SCI_POINTYFROMPOSITION, 0, p) - y0 + h / 2) / h; };
+    std::int64_t lo = ls;
+    for (int r = 1; r < rows; ++r) {
+        // The first position laid out on row r.
+        std::int64_t a = lo + 1, b = le;
+        while (a < b) {
+            const std::int64_t mid = a + (b - a) / 2;
+            if (rowOf(mid) >= r)
+                b = mid;
+            else
+                a = mid + 1;
+        }
+        if (a >= le)
+            break;
+        starts.push_back(a);
+        lo = a;
+    }
+    return starts;
+}
+
+int EditorArea::rowOfDocLine(int docLine) const
+{
+    return static_cast<int>(sci(SCI_VISIBLEFROMDOCLINE, static_cast<uintptr_t>(docLine)));
+}
+
+int EditorArea::rowCount() const
+{
+    if (utf8Length() == 0)
+        return 0;
+    int last = docLineCount() - 1;
+    if (endsWithLineBreak())
+        --last; // the empty line after the final line break is not a line
+    return rowOfDocLine(last) + static_cast<int>(rowStarts(last).size());
+}
+
+// --- state ------------------------------------------------------------------
+
+void EditorArea::setModified(bool modified)
+{
+    if (m_modified == modified)
+        return;
+    m_modified = modified;
+    emit modificationChanged(modified);
+}
+
+void EditorArea::clearText()
+{
+    {
+        ProgramChange change(this);
+        sci(SCI_CLEARALL);
+    }
+    m_step = UndoStep();
+    setModified(false);
+}
+
+void EditorArea::cut()
+{
+    if (sci(SCI_GETSELECTIONSTART) == sci(SCI_GETSELECTIONEND))
+        return;
+    beginUserAction(Action::Other);
+    sci(SCI_CUT);
+    m_action = Action::None;
+}
+
+void EditorArea::copy()
+{
+    if (sci(SCI_GETSELECTIONSTART) != sci(SCI_GETSELECTIONEND))
+        sci(SCI_COPY);
+}
+
+void EditorArea::paste()
+{
+    beginUserAction(Action::Other);
+    sci(SCI_PASTE);
+    m_action = Action::None;
+}
+
+void EditorArea::setEditorFont(const QFont &font)
+{
+    m_font = font;
+    QsciScintillaBase::setFont(font);
+    // The widget takes sizes in points; a font given in pixels is turned into
+    // points at the screen's resolution (16 px at 96 dpi is 12 pt).
+    const qreal points = font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF();
+    const QByteArray family = font.family().toUtf8();
+    sci(SCI_STYLESETFONT, STYLE_DEFAULT, reinterpret_cast<intptr_t>(family.constData()));
+    sci(SCI_STYLESETSIZEFRACTIONAL, STYLE_DEFAULT, static_cast<intptr_t>(points * 100 + 0.5));
+    sci(SCI_STYLESETBOLD, STYLE_DEFAULT, font.bold());
+    sci(SCI_STYLESETITALIC, STYLE_DEFAULT, font.italic());
+    sci(SCI_STYLESETUNDERLINE, STYLE_DEFAULT, font.underline());
+    sci(SCI_STYLECLEARALL);
+}
+
+void EditorArea::setWordWrap(bool on)
+{
+    m_wordWrap = on;
+    sci(SCI_SETWRAPMODE, on ? SC_WRAP_WORD : SC_WRAP_NONE);
+}
+
+// --- files ------------------------------------------------------------------
+
+void EditorArea::loadFromFile(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        throw PlumoraError(errors::cannotOpen(path));
+    const qint64 size = file.size();
+    QByteArray copy;
+    const char *data = nullptr;
+    if (size > 0) {
+        if (uchar *mapped = file.map(0, size)) {
+            data = reinterpret_cast<const char *>(mapped);
+        } else {
+            copy = file.readAll();
+            if (copy.size() != size)
+                throw PlumoraError(errors::cannotOpen(path));
+            data = copy.constData();
+        }
+    }
+    {
+        ProgramChange change(this);
+        sci(SCI_CLEARALL);
+        sci(SCI_ALLOCATE, static_cast<uintptr_t>(size + size / 2));
+        // Decode in chunks that end after a line break (or, in one very long
+        // line, on a character boundary), so no more than one chunk of UTF-8
+        // is held besides the widget's own copy.
+        const std::size_t n = static_cast<std::size_t>(size);
+        std::size_t start = 0;
+        while (start < n) {
+            std::size_t end = std::min(n, start + kLoadChunk);
+            if (end < n) {
+                const void *nl = memrchr(data + start, '\n', end - start);
+                if (nl) {
+                    end = static_cast<const char *>(nl) - data + 1;
+                } else {
+                    std::size_t i = start;
+                    while (i < end)
+                        i += cp950::charLength(std::string_view(data, n), i);
+                    end = i;
+                    if (data[end - 1] == '\r' && end < n && data[end] == '\n')
+                        ++end;
+                }
+            }
+            const QByteArray utf8 = cp950::toUtf8(std::string_view(data + start, end - start), true);
+            sci(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), reinterpret_cast<intptr_t>(utf8.constData()));
+            start = end;
+        }
+        sci(SCI_SETSEL, 0, 0);
+    }
+    m_step = UndoStep();
+    setModified(false);
+}
+
+void EditorArea::saveToFile(const QString &path)
+{
+    const QByteArray bytes = text();
+    const QFileInfo info(path);
+    if (info.exists() && (!info.isFile() || !info.isWritable()))
+        throw PlumoraError(errors::cannotCreate(path));
+    // The text goes to a temporary file beside the target, reaches the disk,
+    // and only then takes the target's place: a failed save never leaves a
+    // damaged file behind.
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        throw PlumoraError(errors::cannotCreate(path));
+    if (info.exists())
+        file.setPermissions(info.permissions());
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
+        file.cancelWriting();
+        throw PlumoraError(errors::failedToSave());
+    }
+    if (!file.commit())
+        throw PlumoraError(errors::failedToSave());
+}
+
+// --- events -----------------------------------------------------------------
+
+void EditorArea::keyPressEvent(QKeyEvent *e)
+{
+    // Clipboard and undo keys of a plain text box, through our operations.
+    if (e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo)) {
+        undo();
+        return;
+    }
+    if (e->matches(QKeySequence::Cut)) {
+        cut();
+        return;
+    }
+    if (e->matches(QKeySequence::Copy)) {
+        copy();
+        return;
+    }
+    if (e->matches(QKeySequence::Paste)) {
+        paste();
+        return;
+    }
+    if (e->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
+    const int key = e->key();
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        // A tab character, never indentation or a move of the focus.
+        if (!(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            beginUserAction(Action::Typing);
+            const QByteArray tab("\t");
+            const std::int64_t a = sci(SCI_GETSELECTIONSTART), b = sci(SCI_GETSELECTIONEND);
+            sci(SCI_SETTARGETRANGE, static_cast<uintptr_t>(a), b);
+            sci(SCI_REPLACETARGET, 1, reinterpret_cast<intptr_t>(tab.constData()));
+            sci(SCI_SETSEL, static_cast<uintptr_t>(a + 1), a + 1);
+            m_action = Action::None;
+            e->accept();
+            return;
+        }
+    }
+    Action kind = Action::None;
+    if (key == Qt::Key_Backspace || key == Qt::Key_Delete)
+        kind = Action::Deleting;
+    else if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        kind = Action::Typing;
+    else if (!e->text().isEmpty() && !e->text().at(0).isNull() && e->text().at(0).isPrint())
+        kind = Action::Typing;
+    else if (key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Alt && key != Qt::Key_Meta)
+        m_runBroken = true; // caret moves end a run of typing
+    beginUserAction(kind);
+    const QString shown = cp950::representable(e->text());
+    if (shown != e->text()) {
+        QKeyEvent filtered(e->type(), key, e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey(),
+                           e->nativeModifiers(), shown, e->isAutoRepeat(), static_cast<quint16>(e->count()));
+        QsciScintillaBase::keyPressEvent(&filtered);
+        e->setAccepted(filtered.isAccepted());
+    } else {
+        QsciScintillaBase::keyPressEvent(e);
+    }
+    m_action = Action::None;
+}
+
+void EditorArea::keyReleaseEvent(QKeyEvent *e)
+{
+    QsciScintillaBase::keyReleaseEvent(e);
+    emit keyUp(e->key(), e->modifiers());
+}
+
+void EditorArea::inputMethodEvent(QInputMethodEvent *e)
+{
+    beginUserAction(Action::Typing);
+    const QString commit = cp950::representable(e->commitString());
+    if (commit != e->commitString()) {
+        QInputMethodEvent filtered(e->preeditString(), e->attributes());
+        filtered.setCommitString(commit, e->replacementStart(), e->replacementLength());
+        QsciScintillaBase::inputMethodEvent(&filtered);
+    } else {
+        QsciScintillaBase::inputMethodEvent(e);
+    }
+    m_action = Action::None;
+}
+
+void EditorArea::mousePressEvent(QMouseEvent *e)
+{
+    m_runBroken = true;
+    beginUserAction(Action::Other); // a drag may move text: one step of its own
+    // No rectangular selection: the Alt key plays no part in a plain text box.
+    if (e->modifiers() & Qt::AltModifier) {
+        QMouseEvent plain(e->type(), e->position(), e->scenePosition(), e->globalPosition(), e->button(),
+                          e->buttons(), e->modifiers() & ~Qt::AltModifier);
+        QsciScintillaBase::mousePressEvent(&plain);
+    } else {
+        QsciScintillaBase::mousePressEvent(e);
+    }
+    m_action = Action::None;
+}
+
+void EditorArea::mouseMoveEvent(QMouseEvent *e)
+{
+    if (e->modifiers() & Qt::AltModifier) {
+        QMouseEvent plain(e->type(), e->position(), e->scenePosition(), e->globalPosition(), e->button(),
+                          e->buttons(), e->modifiers() & ~Qt::AltModifier);
+        QsciScintillaBase::mouseMoveEvent(&plain);
+        return;
+    }
+    QsciScintillaBase::mouseMoveEvent(e);
+}
+
+void EditorArea::mouseReleaseEvent(QMouseEvent *e)
+{
+    beginUserAction(Action::Other);
+    QsciScintillaBase::mouseReleaseEvent(e);
+    m_action = Action::None;
+    emit mouseUp(e->button(), e->modifiers(), e->position().toPoint());
+}
+
+void EditorArea::dropEvent(QDropEvent *e)
+{
+    beginUserAction(Action::Other);
+    QsciScintillaBase::dropEvent(e);
+    m_action = Action::None;
+}
+
+void EditorArea::contextMenuEvent(QContextMenuEvent *e)
+{
+    if (m_popup) {
+        m_popup->exec(e->globalPos());
+        e->accept();
+    } else {
+        e->ignore();
+    }
+}
+
+void EditorArea::focusInEvent(QFocusEvent *e)
+{
+    sci(SCI_HIDESELECTION, 0);
+    QsciScintillaBase::focusInEvent(e);
+}
+
+void EditorArea::focusOutEvent(QFocusEvent *e)
+{
+    // The selection shows only while the editor has the focus.
+    sci(SCI_HIDESELECTION, 1);
+    QsciScintillaBase::focusOutEvent(e);
+}
+
+QByteArray EditorArea::fromMimeData(const QMimeData *source, bool &rectangular) const
+{
+    rectangular = false;
+    if (!source || !source->hasText())
+        return {};
+    // Pasted and dropped text becomes CP950 text first: what CP950 lacks
+    // turns into '?', line ends into CR LF.
+    const QByteArray cp = cp950::fromUnicode(source->text());
+    return cp950::toUtf8(std::string_view(cp.constData(), cp.size()), true);
+}

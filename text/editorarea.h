@@ -1,0 +1,181 @@
+// The editor area: the plain-text box the whole program writes into.
+//
+// Every position and length it gives or takes counts bytes of its text in
+// CP950: a line break (always CR LF) counts two, a double-byte character two.
+// Underneath is a Scintilla widget in UTF-8 mode, stripped to a plain text
+// box; the conversion between its UTF-8 positions and our CP950 positions
+// goes through a per-line index of CP950 lengths (LineIndex), so nothing a
+// keystroke or the caret display needs ever scans the document.
+//
+// Undo keeps a single step: the user's most recent change (a run of typing,
+// a deletion, a cut, a paste, a drop). Undoing it makes the reverted change
+// the newest one, so a second undo puts it back. Text that commands insert
+// (replaceSelection, appendLine, setText) carries no undo record.
+#pragma once
+
+#include "text/lineindex.h"
+
+#include <Qsci/qsciscintillabase.h>
+
+#include <QByteArray>
+#include <QFont>
+#include <QPointer>
+#include <cstdint>
+#include <vector>
+
+#include <QMenu>
+
+class EditorArea : public QsciScintillaBase
+{
+    Q_OBJECT
+
+public:
+    using Pos = std::int64_t;
+
+    // Which lines the line operations walk: the text's own lines, or the
+    // rows as displayed (differs only while word wrap is on).
+    enum class Lines { AsLaidOut, Real };
+
+    explicit EditorArea(QWidget *parent = nullptr);
+    ~EditorArea() override;
+
+    // --- whole text -------------------------------------------------------
+    // The text with its real line breaks (CR LF), exactly as saved.
+    QByteArray text() const;
+    // Every line followed by CR LF (an empty last line is not a line).
+    QByteArray linesText(Lines which = Lines::AsLaidOut) const;
+    // Replaces the whole text; CR LF, lone CR and lone LF become line breaks.
+    // No undo record; sets the modified flag.
+    void setText(const QByteArray &cp950);
+    Pos length() const { return m_index.total(); }
+
+    // --- selection --------------------------------------------------------
+    QByteArray selectedText() const;
+    Pos selStart() const;
+    Pos selLength() const;
+    // Setting the start collapses the selection there; setting the length
+    // extends it from the start. Both scroll the selection into view.
+    void setSelStart(Pos start);
+    void setSelLength(Pos length);
+    void select(Pos start, Pos length);
+    void selectAll();
+
+    // The editor's ordinary delete of the selection; the caret stays where
+    // the selection began.
+    void deleteSelection();
+    // Replaces the selection (or inserts at the caret) with text as one
+    // change without an undo record: caret right after it, nothing selected.
+    void replaceSelection(const QByteArray &cp950);
+    // Adds a line at the end: L + CR LF on an empty text or one ending with a
+    // line break, else CR LF + L. No undo record; caret to the end.
+    void appendLine(const QByteArray &cp950Line);
+
+    // --- lines ------------------------------------------------------------
+    int lineCount(Lines which = Lines::AsLaidOut) const;
+    QByteArray line(int index, Lines which = Lines::AsLaidOut) const;
+    int lineFromPosition(Pos pos, Lines which = Lines::AsLaidOut) const;
+    Pos lineStart(int index, Lines which = Lines::AsLaidOut) const;
+
+    // --- state ------------------------------------------------------------
+    bool isModified() const { return m_modified; }
+    void setModified(bool modified);
+    // Empties the text and clears the modified flag.
+    void clearText();
+    bool canUndo() const { return m_step.valid; }
+    void undo();
+    void cut();
+    void copy();
+    void paste();
+
+    QFont editorFont() const { return m_font; }
+    void setEditorFont(const QFont &font);
+    bool wordWrap() const { return m_wordWrap; }
+    void setWordWrap(bool on);
+
+    void setPopupMenu(QMenu *menu) { m_popup = menu; }
+
+    // --- files (throw PlumoraError with the program's messages) ------------
+    void loadFromFile(const QString &path);
+    void saveToFile(const QString &path);
+
+    // Conversions between CP950 positions and the widget's UTF-8 positions.
+    Pos toCp950(std::int64_t utf8Pos) const;
+    std::int64_t toUtf8(Pos cp950Pos) const;
+
+signals:
+    void keyUp(int key, Qt::KeyboardModifiers modifiers);
+    void mouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+    void modificationChanged(bool modified);
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
+    void inputMethodEvent(QInputMethodEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
+
+private:
+    enum class Action { None, Typing, Deleting, Other };
+
+    struct UndoStep
+    {
+        bool valid = false;
+        std::int64_t pos = 0;   // UTF-8 position of the region
+        QByteArray removed;     // what the region held before (UTF-8)
+        QByteArray inserted;    // what it holds now (UTF-8)
+        Action kind = Action::None;
+        unsigned serial = 0;    // the user action that made it
+    };
+
+    // RAII marker for changes made by the program itself (no undo record).
+    class ProgramChange;
+
+    intptr_t sci(unsigned msg, uintptr_t w = 0, intptr_t l = 0) const;
+    const char *rangePointer(std::int64_t utf8Pos, std::int64_t len) const;
+    std::int64_t utf8Length() const;
+    std::int64_t utf8LineStart(int docLine) const;
+    int docLineCount() const;
+    bool endsWithLineBreak() const;
+
+    void configure();
+    void onModified(int position, int type, const char *text, int length, int linesAdded);
+    void rebuildIndex();
+    void recordUserChange(bool insert, std::int64_t pos, const QByteArray &utf8);
+    void adjustStepForProgramChange(bool insert, std::int64_t pos, std::int64_t len);
+    void beginUserAction(Action kind);
+    void insertUtf8AtSelection(const QByteArray &utf8);
+
+    // Displayed rows (word wrap on): the UTF-8 start of every row of a line.
+    std::vector<std::int64_t> rowStarts(int docLine) const;
+    int rowOfDocLine(int docLine) const;
+    int rowCount() const;
+
+    LineIndex m_index;
+    // Pending state between a "before delete" notification and the delete.
+    struct PendingDelete
+    {
+        bool active = false;
+        int firstLine = 0;
+        int lastLine = 0;
+        LineIndex::Length cp950Length = 0;
+        QByteArray utf8;
+    } m_pendingDelete;
+
+    bool m_modified = false;
+    int m_programDepth = 0; // > 0 while the program itself changes the text
+    bool m_undoing = false;
+    UndoStep m_step;
+    Action m_action = Action::None;
+    unsigned m_serial = 0;
+    bool m_runBroken = true;
+
+    QFont m_font;
+    bool m_wordWrap = false;
+    QPointer<QMenu> m_popup;
+};
