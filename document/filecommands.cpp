@@ -1,0 +1,96 @@
+#include "document/filecommands.h"
+
+#include "document/dialogs.h"
+#include "document/filenames.h"
+#include "text/editorarea.h"
+
+#include <QApplication>
+#include <QCursor>
+
+namespace {
+
+// A busy cursor while a large file is read or written.
+struct BusyCursor
+{
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+FileCommands::FileCommands(EditorArea &editor, TFileDialog &openDialog, TFileDialog &saveDialog,
+                           std::optional<QString> &currentFile, std::function<void(const QString &)> setCaption,
+                           QWidget *parent)
+    : m_editor(editor), m_open(openDialog), m_save(saveDialog), m_currentFile(currentFile),
+      m_setCaption(std::move(setCaption)), m_parent(parent)
+{
+}
+
+QString FileCommands::captionFor(const std::optional<QString> &file)
+{
+    return QStringLiteral("Plumora 3.0--") + (file ? captionName(*file) : QStringLiteral("未命名"));
+}
+
+bool FileCommands::confirmUnsaved(const QString &caption)
+{
+    if (!m_editor.isModified())
+        return true;
+    return messages::confirm(m_parent, QStringLiteral("未存檔！是否繼續？"), caption);
+}
+
+void FileCommands::newDocument()
+{
+    if (!confirmUnsaved(QStringLiteral("開啟新檔-確認視窗")))
+        return;
+    m_editor.clearText();
+    m_setCaption(captionFor(std::nullopt));
+    m_currentFile.reset();
+}
+
+void FileCommands::open()
+{
+    if (!confirmUnsaved(QStringLiteral("開啟舊檔-確認視窗")))
+        return;
+    if (!m_open.Execute(m_parent))
+        return;
+    const QString path = m_open.FileName;
+    {
+        BusyCursor busy;
+        m_editor.loadFromFile(path); // raises "Cannot open file ..." and changes nothing then
+    }
+    m_editor.setModified(false);
+    m_currentFile = path;
+    m_setCaption(captionFor(m_currentFile));
+}
+
+void FileCommands::saveAs()
+{
+    if (!m_save.Execute(m_parent))
+        return;
+    const QString path = m_save.FileName;
+    {
+        BusyCursor busy;
+        m_editor.saveToFile(path);
+    }
+    m_editor.setModified(false);
+    m_currentFile = path;
+    m_setCaption(captionFor(m_currentFile));
+}
+
+void FileCommands::save()
+{
+    if (!m_currentFile) {
+        saveAs();
+        return;
+    }
+    {
+        BusyCursor busy;
+        m_editor.saveToFile(*m_currentFile);
+    }
+    m_editor.setModified(false);
+}
+
+bool FileCommands::confirmClose()
+{
+    return confirmUnsaved(QStringLiteral("關閉程式-確認視窗"));
+}

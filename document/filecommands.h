@@ -1,0 +1,39 @@
+// New, Open, Save and Save As: the document's file, its caption and the
+// unsaved-text question. Works on the editor area and the file dialogs, so
+// it runs and is tested without the main window.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class EditorArea;
+class QWidget;
+class TFileDialog;
+
+class FileCommands
+{
+public:
+    FileCommands(EditorArea &editor, TFileDialog &openDialog, TFileDialog &saveDialog,
+                 std::optional<QString> &currentFile, std::function<void(const QString &)> setCaption,
+                 QWidget *parent);
+
+    void newDocument();
+    void open();
+    void save();
+    void saveAs();
+    // The question before the program closes with unsaved text; true to go on.
+    bool confirmClose();
+
+    static QString captionFor(const std::optional<QString> &file);
+
+private:
+    bool confirmUnsaved(const QString &caption);
+
+    EditorArea &m_editor;
+    TFileDialog &m_open;
+    TFileDialog &m_save;
+    std::optional<QString> &m_currentFile;
+    std::function<void(const QString &)> m_setCaption;
+    QWidget *m_parent;
+};

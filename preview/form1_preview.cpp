@@ -1,0 +1,25 @@
+// TForm1's HTML page commands: the in-place conversion and the web preview.
+#include "app/forms.h"
+#include "app/tform1.h"
+#include "preview/htmlpage.h"
+#include "text/editorarea.h"
+
+#include <QApplication>
+
+void TForm1::XTHTML1Click(QObject *)
+{
+    // The conversion rewrites the document, so it reads the text's real
+    // lines: rows that word wrap shows must not become line breaks.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QByteArray page = inPlacePage(Memo1->linesText(EditorArea::Lines::Real));
+    Memo1->setText(page);
+    QApplication::restoreOverrideCursor();
+}
+
+void TForm1::HTML3Click(QObject *)
+{
+    // The preview changes nothing, and reads the lines as laid out.
+    const QByteArray document = previewDocument(Memo1->linesText());
+    showPreview(document);
+}
+void showPreview(const QByteArray &) {}

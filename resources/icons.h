@@ -1,0 +1,72 @@
+// The program's artwork, compiled in from resources.qrc: the toolbar glyphs
+// (:/glyphs/<name>.svg), the application icon and the tray icon's two images.
+//
+// Glyphs are SVG and are rendered here into pixmaps for every scale the
+// program may be shown at, so toolbar buttons stay sharp on high-DPI screens.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+#include <array>
+
+struct GlyphInfo
+{
+    const char *name; // file stem under :/glyphs/
+    int gridSize;     // the square it is drawn on, in logical pixels
+};
+
+// Every glyph, in toolbar order, with the command each one shows.
+inline constexpr std::array<GlyphInfo, 28> kGlyphs{{
+    // General toolbar
+    {"new", 24},       // 開啟新檔
+    {"open", 24},      // 開啟檔案
+    {"save", 24},      // 儲存檔案
+    {"saveas", 24},    // 另存檔案
+    {"print", 24},     // 列印
+    {"cut", 24},       // 剪下
+    {"copy", 24},      // 複製
+    {"paste", 24},     // 貼上
+    {"undo", 24},      // 復原
+    {"redo", 24},      // 重做
+    {"preview", 24},   // 網頁預覽
+    {"clipboard", 24}, // 傳至剪貼簿
+    {"help", 24},      // 說明
+    // ZQM format toolbar
+    {"bold", 24},      // 粗體
+    {"italic", 24},    // 斜體
+    {"underline", 24}, // 底線
+    {"strike", 24},    // 刪除線
+    {"left", 24},      // 靠左
+    {"center", 16},    // 置中
+    {"right", 24},     // 靠右
+    {"hr", 24},        // 加入水平線
+    {"link", 24},      // 加入超連結
+    {"email", 16},     // 加入電子信箱
+    {"image", 24},     // 加入圖片
+    {"code", 24},      // 保留文章結構
+    {"quote", 24},     // 引言
+    {"list", 16},      // 加入項目
+    // Symbol bar: the "加入" button
+    {"add", 16},
+}};
+
+inline constexpr int kTrayImageCount = 2;
+
+// The grid size of glyph `name` (24 or 16), or 0 for a name not in kGlyphs.
+int glyphGridSize(const QString &name);
+
+// Glyph `name` as a `logicalSize` square icon, rendered from its SVG at 1x,
+// 2x and the highest device pixel ratio of the screens; the drawing is scaled
+// to fill the square. Null for an unknown name.
+QIcon glyphIcon(const QString &name, int logicalSize);
+
+// The application icon: the 32x32 256-colour image, with renderings of the
+// SVG for the other sizes (16 to 256).
+QIcon applicationIcon();
+
+// Tray image `index` (0: the globe on its stand, 1: the stand with a dome;
+// the tray icon blinks by switching between them): the 16x16 image with its
+// transparency, plus renderings of the SVG for larger tray sizes.
+// Null for an index outside 0 .. kTrayImageCount - 1.
+QIcon trayImage(int index);
