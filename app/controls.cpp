@@ -26,6 +26,10 @@ TComboBox::TComboBox(QWidget *parent) : QComboBox(parent)
     // Typed text is completed in place to the first item that begins with it.
     completer()->setCompletionMode(QCompleter::InlineCompletion);
     completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    // Leaving the field or pressing Return is no change: Qt would otherwise
+    // pick the item matching the text and report it as chosen.
+    disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
+    disconnect(lineEdit(), &QLineEdit::returnPressed, this, nullptr);
 
     connect(this, &QComboBox::editTextChanged, this, [this] {
         // A pick changes the text first and the index right after, in the

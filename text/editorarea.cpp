@@ -496,6 +496,26 @@ void EditorArea::appendLine(const QByteArray &cp950Line)
     sci(SCI_GOTOPOS, static_cast<uintptr_t>(utf8Length()));
 }
 
+EditorArea::Pos EditorArea::find(const QByteArray &needle, Pos from) const
+{
+    if (needle.isEmpty() || from > m_index.total())
+        return -1;
+    // Whole characters in CP950 match exactly where their UTF-8 forms match,
+    // and a UTF-8 match can only begin on a character: searching the UTF-8
+    // text skips the occurrences that would split a character.
+    const QByteArray u = cp950::toUtf8(std::string_view(needle.constData(), needle.size()));
+    const std::int64_t start = toUtf8(std::max<Pos>(from, 0));
+    const std::int64_t n = utf8Length();
+    if (start >= n)
+        return -1;
+    const char *hay = rangePointer(start, n - start);
+    const std::string_view view(hay, static_cast<std::size_t>(n - start));
+    const std::size_t at = view.find(std::string_view(u.constData(), u.size()));
+    if (at == std::string_view::npos)
+        return -1;
+    return toCp950(start + static_cast<std::int64_t>(at));
+}
+
 // --- lines ------------------------------------------------------------------
 
 int EditorArea::lineCount(Lines which) const

@@ -70,6 +70,12 @@ public:
     // line break, else CR LF + L. No undo record; caret to the end.
     void appendLine(const QByteArray &cp950Line);
 
+    // First occurrence of a CP950 text at or after position from, byte for
+    // byte and case-sensitive; -1 when there is none. An occurrence that
+    // would begin on the second byte of a double-byte character is never
+    // reported. Searches the widget's own buffer: no copy of the text.
+    Pos find(const QByteArray &cp950Needle, Pos from) const;
+
     // --- lines ------------------------------------------------------------
     int lineCount(Lines which = Lines::AsLaidOut) const;
     QByteArray line(int index, Lines which = Lines::AsLaidOut) const;

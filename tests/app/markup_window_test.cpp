@@ -1,0 +1,51 @@
+#include "mainwindow.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+
+using MarkupInWindow = MainWindow;
+
+TEST_F(MarkupInWindow, CommandsKeepTheFocusAndLeaveTheStatusBar)
+{
+    focusEditor();
+    QTest::keyClicks(form->Memo1, "word");
+    memo().select(0, 4);
+    const QString status = form->StatusPanel0->text();
+    QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
+    EXPECT_EQ(memo().text(), QByteArray("[b]word[/b]"));
+    EXPECT_EQ(QApplication::focusWidget(), form->Memo1);
+    EXPECT_EQ(form->StatusPanel0->text(), status);
+
+    QTest::mouseClick(form->SpeedButton37, Qt::LeftButton); // ★
+    EXPECT_EQ(memo().text(), QByteArray("[b]word[/b]\xA1\xB9"));
+    EXPECT_EQ(QApplication::focusWidget(), form->Memo1);
+
+    form->Edit1->setFocus();
+    QTest::keyClicks(form->Edit1, "ok");
+    QTest::mouseClick(form->SpeedButton47, Qt::LeftButton);
+    EXPECT_EQ(memo().text(), QByteArray("[b]word[/b]\xA1\xB9ok"));
+    EXPECT_EQ(QApplication::focusWidget(), form->Edit1);
+    EXPECT_EQ(form->Edit1->text(), QStringLiteral("ok"));
+}
+
+TEST_F(MarkupInWindow, TypingRightAfterStartGoesToTheSizeBox)
+{
+    // The size box has the first focus: each key edits it and runs its command.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QTest::keyClicks(QApplication::focusWidget(), "3");
+    EXPECT_EQ(form->ComboBox2->currentText(), QStringLiteral("3"));
+    EXPECT_EQ(memo().text(), QByteArray("[size=] [/size=] [size=3] [/size=3] "));
+    EXPECT_EQ(QApplication::focusWidget(), form->ComboBox2);
+}
+
+TEST_F(MarkupInWindow, PostFormatMenuAndPostingTime)
+{
+    form->N34->trigger();
+    EXPECT_EQ(memo().lineCount(), 3);
+    EXPECT_EQ(memo().selStart(), memo().length());
+    form->N38->trigger();
+    const QByteArray last = memo().line(3);
+    EXPECT_TRUE(last.startsWith(cp950::fromUnicode(QStringLiteral("發表時間："))));
+    EXPECT_GT(last.size(), 10 + 6); // and a date at least
+}
