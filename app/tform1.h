@@ -200,7 +200,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
-    void changeEvent(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
 private:

@@ -11,7 +11,7 @@ PKGS=(
   libqscintilla2-qt6-dev
   libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgl-dev libglx-dev libegl-dev libxkbcommon-dev
+  libgl-dev libglx-dev libegl-dev libxkbcommon-dev libxcb1-dev
   fonts-arphic-uming
   xvfb xdotool xclip x11-utils x11-apps openbox trayer imagemagick
   poppler-utils

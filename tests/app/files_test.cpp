@@ -1,0 +1,289 @@
+#include "document/filecommands.h"
+#include "document/filenames.h"
+#include "mainwindow.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFile>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class Files : public MainWindow
+{
+protected:
+    void type(const char *text)
+    {
+        focusEditor();
+        QTest::keyClicks(form->Memo1, text);
+    }
+    const messages::Shown *lastBox() const
+    {
+        return messages::shownBoxes().empty() ? nullptr : &messages::shownBoxes().back();
+    }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(Files, NewAsksOnlyAboutChangedText)
+{
+    form->N7->trigger();
+    EXPECT_TRUE(messages::shownBoxes().empty());
+
+    type("x");
+    messages::queuedConfirmations().push_back(false);
+    form->N7->trigger();
+    ASSERT_NE(lastBox(), nullptr);
+    EXPECT_EQ(lastBox()->text, QStringLiteral("未存檔！是否繼續？"));
+    EXPECT_EQ(lastBox()->caption, QStringLiteral("開啟新檔-確認視窗"));
+    EXPECT_EQ(lastBox()->icon, QMessageBox::NoIcon);
+    EXPECT_EQ(memo().text(), QByteArray("x"));
+
+    messages::queuedConfirmations().push_back(true);
+    form->N7->trigger();
+    EXPECT_EQ(memo().length(), 0);
+    EXPECT_FALSE(memo().isModified());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Plumora 3.0--未命名"));
+}
+
+TEST_F(Files, OpenAsksBeforeTheDialogAndACancelledDialogChangesNothing)
+{
+    type("x");
+    messages::queuedConfirmations().push_back(true);
+    TFileDialog::queuedAnswers().push_back(std::nullopt);
+    form->N9->trigger();
+    EXPECT_EQ(lastBox()->caption, QStringLiteral("開啟舊檔-確認視窗"));
+    EXPECT_EQ(memo().text(), QByteArray("x"));
+    EXPECT_TRUE(memo().isModified());
+    messages::shownBoxes().clear();
+    messages::queuedConfirmations().push_back(false);
+    form->N7->trigger();
+    EXPECT_EQ(messages::shownBoxes().size(), 1u); // still asks
+}
+
+TEST_F(Files, SaveUntitledGoesThroughSaveAsAndNamesTheFile)
+{
+    type("abc");
+    TFileDialog::queuedAnswers().push_back(dir.filePath("a")); // typed without extension
+    form->N27->trigger();
+    EXPECT_EQ(readFile(dir.filePath("a.txt")), QByteArray("abc"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Plumora 3.0--a.txt"));
+    EXPECT_EQ(form->currentFile(), dir.filePath("a.txt"));
+    EXPECT_FALSE(memo().isModified());
+    form->N7->trigger();
+    EXPECT_TRUE(messages::shownBoxes().empty());
+}
+
+TEST_F(Files, SaveRewritesTheNamedFileAndSaveAsReplacesWithoutAsking)
+{
+    const QString path = dir.filePath("post.txt");
+    writeFile(path, "old content");
+    TFileDialog::queuedAnswers().push_back(path);
+    form->N9->trigger();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Plumora 3.0--post.txt"));
+    memo().setSelStart(memo().length());
+    type("!");
+    form->N27->trigger();
+    EXPECT_EQ(readFile(path), QByteArray("old content!"));
+    EXPECT_TRUE(messages::shownBoxes().empty());
+
+    const QString other = dir.filePath("other.htm");
+    writeFile(other, "<html>");
+    TFileDialog::queuedAnswers().push_back(other);
+    form->N11->trigger();
+    EXPECT_EQ(readFile(other), QByteArray("old content!"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Plumora 3.0--other.htm"));
+    EXPECT_TRUE(messages::shownBoxes().empty());
+}
+
+TEST_F(Files, LineEndsOfEveryKindLoadAsLinesAndSaveAsCrLf)
+{
+    const QString path = dir.filePath("ends.txt");
+    writeFile(path, "a\nb\rc");
+    TFileDialog::queuedAnswers().push_back(path);
+    form->N9->trigger();
+    EXPECT_EQ(memo().lineCount(), 3);
+    EXPECT_FALSE(memo().isModified());
+    form->N27->trigger();
+    EXPECT_EQ(readFile(path), QByteArray("a\r\nb\r\nc"));
+}
+
+TEST(CaptionName, FolderIsCutAtTheLastSeparator)
+{
+    struct Row { const char *path; const char *name; };
+    const Row rows[] = {
+        {"C:\\文章\\post.txt", "post.txt"},
+        {"C:\\文章\\功課.txt", "功課.txt"}, // 功 is A5 5C: its 0x5C is no backslash
+        {"D:file.txt", "file.txt"},
+        {"\\\\server\\share\\許功蓋.txt", "許功蓋.txt"},
+        {"/home/user/文章/功課.txt", "功課.txt"},
+        {"/tmp/odd\\name.txt", "odd\\name.txt"},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(captionName(QString::fromUtf8(r.path)), QString::fromUtf8(r.name)) << r.path;
+}
+
+TEST_F(Files, FailuresShowTheirMessagesAndChangeNothing)
+{
+    struct Row { const char *name; QString path; bool open; QString message; };
+    const QString missing = dir.filePath("missing.txt");
+    const QString noFolder = dir.filePath("no/folder/x.txt");
+    const QString readOnly = dir.filePath("readonly.txt");
+    writeFile(readOnly, "keep me");
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const Row rows[] = {
+        {"missing file", missing, true, "Cannot open file " + missing + "."},
+        {"missing folder", noFolder, false, "Cannot create file " + noFolder + "."},
+        {"read-only file", readOnly, false, "Cannot create file " + readOnly + "."},
+    };
+    type("changed");
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        TFileDialog::queuedAnswers().push_back(r.path);
+        messages::queuedConfirmations().push_back(true);
+        (r.open ? form->N9 : form->N11)->trigger();
+        ASSERT_NE(lastBox(), nullptr);
+        EXPECT_EQ(lastBox()->text, r.message);
+        EXPECT_EQ(lastBox()->caption, QStringLiteral("Plumora 3.0"));
+        EXPECT_EQ(lastBox()->icon, QMessageBox::Critical);
+        EXPECT_EQ(memo().text(), QByteArray("changed"));
+        EXPECT_TRUE(memo().isModified());
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Plumora 3.0--未命名"));
+        messages::queuedConfirmations().clear();
+    }
+    EXPECT_EQ(readFile(readOnly), QByteArray("keep me"));
+}
+
+TEST_F(Files, AWriteCutShortLeavesTheOldFileWhole)
+{
+    const QString path = dir.filePath("big.txt");
+    const QByteArray old(3000, 'o');
+    writeFile(path, old);
+    memo().setText(QByteArray(6000, 'n'));
+    // A file-size limit makes the write fail half-way, like a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limit = saved;
+    limit.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    TFileDialog::queuedAnswers().push_back(path);
+    form->N11->trigger();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    ASSERT_NE(lastBox(), nullptr);
+    EXPECT_EQ(lastBox()->text, QStringLiteral("Failed to Save Stream."));
+    EXPECT_EQ(readFile(path), old);
+    EXPECT_TRUE(memo().isModified());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"big.txt"}); // no temporary left
+}
+
+TEST_F(Files, AReplacedFileKeepsItsPermissions)
+{
+    const QString path = dir.filePath("perm.txt");
+    writeFile(path, "x");
+    const auto perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    QFile::setPermissions(path, perms);
+    memo().setText("y");
+    TFileDialog::queuedAnswers().push_back(path);
+    form->N11->trigger();
+    EXPECT_EQ(readFile(path), QByteArray("y"));
+    EXPECT_EQ(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), perms);
+}
+
+TEST_F(Files, ClosingAsksOnlyAboutChangedText)
+{
+    type("unsaved");
+    messages::queuedConfirmations().push_back(false);
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(lastBox()->caption, QStringLiteral("關閉程式-確認視窗"));
+    EXPECT_EQ(lastBox()->text, QStringLiteral("未存檔！是否繼續？"));
+    EXPECT_TRUE(form->isVisible());
+    messages::queuedConfirmations().push_back(true);
+    EXPECT_TRUE(form->close());
+}
+
+TEST_F(Files, ClosingCleanTextAsksNothing)
+{
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(messages::shownBoxes().empty());
+}
+
+using Editing = MainWindow;
+
+TEST_F(Editing, ClearForgetsChangesButKeepsCaption)
+{
+    focusEditor();
+    QTest::keyClicks(form->Memo1, "text");
+    form->N37->trigger();
+    EXPECT_EQ(memo().length(), 0);
+    form->N7->trigger();
+    EXPECT_TRUE(messages::shownBoxes().empty());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Plumora 3.0--未命名"));
+}
+
+TEST_F(Editing, UndoAndRedoAreTheSameSingleRequest)
+{
+    memo().setText("abc");
+    memo().setModified(false);
+    focusEditor();
+    memo().setSelStart(3);
+    QTest::keyClicks(form->Memo1, "d");
+    const char *expected[] = {"abc", "abcd", "abc"};
+    QAction *presses[] = {form->N16, form->N23, form->N44};
+    for (int i = 0; i < 3; ++i) {
+        presses[i]->trigger();
+        EXPECT_EQ(memo().text(), QByteArray(expected[i])) << i;
+    }
+}
+
+TEST_F(Editing, WordWrapKeepsTextAndModifiedFlag)
+{
+    focusEditor();
+    QTest::keyClicks(form->Memo1, "some text");
+    form->W1->trigger();
+    EXPECT_TRUE(memo().wordWrap());
+    form->W1->trigger();
+    EXPECT_FALSE(memo().wordWrap());
+    EXPECT_EQ(memo().text(), QByteArray("some text"));
+    EXPECT_TRUE(memo().isModified());
+}
+
+TEST_F(Editing, SendToClipboardFromAComboBoxTakesTheWholeText)
+{
+    memo().setText("line 1\r\nline 2");
+    form->ComboBox3->setFocus();
+    QTest::mouseClick(form->SpeedButton15, Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("line 1\r\nline 2"));
+    EXPECT_EQ(memo().selLength(), memo().length());
+}
+
+TEST_F(Editing, FontDialogCancelKeepsAndConfirmApplies)
+{
+    const QFont before = memo().editorFont();
+    TFontDialog::queuedAnswers().push_back(std::nullopt);
+    form->N31->trigger();
+    EXPECT_EQ(memo().editorFont(), before);
+    QFont chosen(QStringLiteral("DejaVu Sans"), 20);
+    TFontDialog::queuedAnswers().push_back(chosen);
+    form->N31->trigger();
+    EXPECT_EQ(memo().editorFont(), chosen);
+    EXPECT_EQ(form->FontDialog1->Font, chosen); // offered again next time
+}

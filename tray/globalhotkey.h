@@ -1,0 +1,32 @@
+// One key combination grabbed system-wide: pressing it anywhere runs the
+// pressed callback (from the event loop's native event handling). On X11 it
+// is a passive key grab on the root window, on Windows a registered hot key;
+// elsewhere nothing can be grabbed.
+#pragma once
+
+#include <QtGlobal>
+#include <functional>
+#include <memory>
+
+class TGlobalHotKey
+{
+public:
+    // modifiers: trayapi::ModAlt, ModControl, ModShift; virtualKey: a
+    // virtual-key code. Whether it worked: grabbed().
+    TGlobalHotKey(unsigned modifiers, unsigned virtualKey, std::function<void()> pressed);
+    ~TGlobalHotKey();
+    TGlobalHotKey(const TGlobalHotKey &) = delete;
+    TGlobalHotKey &operator=(const TGlobalHotKey &) = delete;
+
+    // False when the combination is taken by another program, the key has no
+    // equivalent here, or the platform has no system-wide keys.
+    bool grabbed() const;
+
+    // The X11 keysym of a virtual-key code; 0 for a code without one.
+    static quint32 keysymForVirtualKey(unsigned virtualKey);
+
+    class Grab;
+
+private:
+    std::unique_ptr<Grab> m_grab;
+};

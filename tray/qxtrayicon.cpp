@@ -1,0 +1,376 @@
+#include "tray/qxtrayicon.h"
+
+#include "text/codepage.h"
+#include "tray/imagelist.h"
+#include "tray/qttrayplatform.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+
+using namespace trayapi;
+
+TQXTrayIcon::TQXTrayIcon(QObject *AOwner)
+    : TQXTrayIcon(AOwner, *new TQtTrayPlatform)
+{
+    // The delegated constructor borrowed the platform; this one owns it.
+    FOwnPlatform.reset(FPlatform);
+}
+
+TQXTrayIcon::TQXTrayIcon(QObject *AOwner, TTrayPlatform &platform)
+    : QObject(AOwner)
+    , FPlatform(&platform)
+{
+    CheckShellVersion();
+    FImageIndex = -1;
+    FWindowHandle = FPlatform->allocateHWnd([this](TMessage &Message) { WndProc(Message); });
+    FIcon = QIcon();
+    FTimer = new QTimer(this);
+    FTimer->stop();
+    connect(FTimer, &QTimer::timeout, this, &TQXTrayIcon::TimerTick);
+    FDefaultIcon = FPlatform->loadStockIcon(idiWINLOGO);
+    FWinIcon = idiWINLOGO;
+    FInterval = 1000;
+    FTimer->setInterval(1000);
+}
+
+TQXTrayIcon::~TQXTrayIcon()
+{
+    if (FActive)
+        DeleteIcon();
+    // Nothing may call into the component once it is gone: the application's
+    // minimise handler goes back to the one it replaced, and the hot key is
+    // given up.
+    if (FHideAppOnMinimize) {
+        TApplicationEvents::setOnMinimize(FOldOnMinimize);
+        FOldOnMinimize = nullptr;
+    }
+    if (FShortCut != 0 && !FDesigning)
+        FPlatform->unregisterHotKey(FWindowHandle, 0);
+    FPlatform->deallocateHWnd(FWindowHandle);
+    FIcon = QIcon();
+    FTimer->stop();
+    delete FTimer;
+    FTimer = nullptr;
+}
+
+void TQXTrayIcon::BeginLoading()
+{
+    FLoading = true;
+}
+
+void TQXTrayIcon::EndLoading()
+{
+    if (!FLoading)
+        return;
+    FLoading = false;
+    Loaded();
+}
+
+void TQXTrayIcon::Loaded()
+{
+    if (FActive)
+        AddIcon();
+}
+
+void TQXTrayIcon::Notification(QObject *AComponent, TOperation Operation)
+{
+    if (Operation != TOperation::opRemove)
+        return;
+    if (AComponent == FPopupMenu)
+        FPopupMenu = nullptr;
+    if (AComponent == FImageList)
+        FImageList = nullptr;
+}
+
+void TQXTrayIcon::watchRemoval(QObject *component)
+{
+    if (component)
+        connect(component, &QObject::destroyed, this,
+                [this](QObject *gone) { Notification(gone, TOperation::opRemove); });
+}
+
+void TQXTrayIcon::CheckShellVersion()
+{
+    FShellV5 = false;
+    FShellV5 = FPlatform->shellIsVersion5();
+}
+
+void TQXTrayIcon::UpdateIconData()
+{
+    FIcon = QIcon();
+    if (FUseAppIcon) {
+        FIcon = QApplication::windowIcon();
+    } else if (FAnimate) {
+        if (FImageList && FImageList->Count() > 0 && FAnimIndex < FImageList->Count()) {
+            FIcon = FImageList->GetIcon(FAnimIndex);
+            ++FAnimIndex;
+            if (FAnimIndex >= FImageList->Count())
+                FAnimIndex = 0;
+        }
+    } else if (FImageList && FImageIndex >= 0 && FImageIndex < FImageList->Count()) {
+        FIcon = FImageList->GetIcon(FImageIndex);
+    }
+    if (FIcon.isNull())
+        FIcon = FDefaultIcon;
+
+    TNotifyIconData &data = iconDataInUse();
+    data.cbSize = FShellV5 ? NotifyIconDataSizeV5 : NotifyIconDataSize;
+    data.hWnd = FWindowHandle;
+    data.uID = 0;
+    data.uFlags = NifMessage | NifIcon;
+    data.uCallbackMessage = WmTrayCallback;
+    if (FShellV5) {
+        data.dwState = 0;
+        data.dwStateMask = 0;
+    }
+    if (FShowHint) {
+        data.uFlags |= NifTip;
+        // Cut by bytes, as the record holds them, even inside a character.
+        data.szTip = cp950::fromUnicode(FHint).left(FShellV5 ? TipLimitV5 : TipLimit);
+    }
+    data.hIcon = FIcon;
+}
+
+void TQXTrayIcon::AddIcon()
+{
+    if (FLoading)
+        return;
+    if (FDesigning && !FShowAtDesignTime)
+        return;
+    UpdateIconData();
+    FPlatform->shellNotifyIcon(NimAdd, iconDataInUse());
+}
+
+void TQXTrayIcon::ModifyIcon()
+{
+    if ((FDesigning && FShowAtDesignTime) || !FLoading) {
+        UpdateIconData();
+        FPlatform->shellNotifyIcon(NimModify, iconDataInUse());
+    }
+}
+
+void TQXTrayIcon::DeleteIcon()
+{
+    FPlatform->shellNotifyIcon(NimDelete, iconDataInUse());
+}
+
+bool TQXTrayIcon::ShowBalloon(const QString &Title, const QString &Text, int Timeout)
+{
+    if (!FShellV5)
+        return false;
+    FIconDataEx.uFlags |= NifInfo;
+    FIconDataEx.szInfo = cp950::fromUnicode(Text).left(InfoLimit);
+    FIconDataEx.szInfoTitle = cp950::fromUnicode(Title).left(InfoTitleLimit);
+    FIconDataEx.uTimeout = static_cast<std::uint32_t>(Timeout);
+    FIconDataEx.dwInfoFlags = NiifInfo;
+    return FPlatform->shellNotifyIcon(NimModify, FIconDataEx);
+}
+
+void TQXTrayIcon::WndProc(TMessage &Message)
+{
+    switch (Message.Msg) {
+    case WmHotKey:
+        if (OnShortCut)
+            OnShortCut(this);
+        Message.Result = 0;
+        break;
+    case WmTrayCallback:
+        switch (Message.LParam) {
+        case WmLButtonUp:
+            if (FShowOnClick)
+                RestoreApp();
+            if (OnClick)
+                OnClick(this);
+            break;
+        case WmLButtonDblClk:
+            if (OnDblClick)
+                OnDblClick(this);
+            break;
+        case WmRButtonUp:
+            DoRightClick();
+            break;
+        default:
+            break;
+        }
+        Message.Result = 0;
+        break;
+    default:
+        Message.Result = FPlatform->defWindowProc(FWindowHandle, Message.Msg, Message.WParam, Message.LParam);
+        break;
+    }
+}
+
+void TQXTrayIcon::DoRightClick()
+{
+    const QPoint pos = FPlatform->cursorPos();
+    // The menu's own commands may destroy it while it is open.
+    if (QPointer<QMenu> menu = FPopupMenu)
+        menu->exec(pos);
+    if (OnRightClick)
+        OnRightClick(this, Qt::RightButton, Qt::NoModifier, pos.x(), pos.y());
+}
+
+void TQXTrayIcon::RestoreApp()
+{
+    FPlatform->showAppWindow(SwShow);
+    FPlatform->showAppWindow(SwRestore);
+}
+
+void TQXTrayIcon::AppMinimize(QObject *Sender)
+{
+    if (FOldOnMinimize)
+        FOldOnMinimize(Sender);
+    FPlatform->showAppWindow(SwHide);
+}
+
+void TQXTrayIcon::TimerTick()
+{
+    ModifyIcon();
+}
+
+void TQXTrayIcon::setActive(bool value)
+{
+    if (value == FActive)
+        return;
+    FActive = value;
+    if (value)
+        AddIcon();
+    else
+        DeleteIcon();
+}
+
+void TQXTrayIcon::setAnimate(bool value)
+{
+    if (value == FAnimate)
+        return;
+    FAnimate = value;
+    FAnimIndex = 0;
+    if (value)
+        FTimer->start();
+    else
+        FTimer->stop();
+}
+
+void TQXTrayIcon::setHideAppOnMinimize(bool value)
+{
+    if (value == FHideAppOnMinimize)
+        return;
+    FHideAppOnMinimize = value;
+    if (value) {
+        FOldOnMinimize = TApplicationEvents::onMinimize();
+        TApplicationEvents::setOnMinimize([this](QObject *Sender) { AppMinimize(Sender); });
+    } else {
+        TApplicationEvents::setOnMinimize(FOldOnMinimize);
+        FOldOnMinimize = nullptr;
+    }
+}
+
+void TQXTrayIcon::setHint(const QString &value)
+{
+    if (value == FHint)
+        return;
+    FHint = value;
+    ModifyIcon();
+}
+
+void TQXTrayIcon::setImageIndex(int value)
+{
+    if (value == FImageIndex)
+        return;
+    FImageIndex = value;
+    ModifyIcon();
+}
+
+void TQXTrayIcon::setImageList(TImageList *value)
+{
+    if (value == FImageList)
+        return;
+    if (FImageList)
+        disconnect(FImageList, &QObject::destroyed, this, nullptr);
+    FImageList = value;
+    watchRemoval(value);
+}
+
+void TQXTrayIcon::setInterval(int value)
+{
+    if (value == FInterval)
+        return;
+    FInterval = value;
+    FTimer->setInterval(value);
+}
+
+void TQXTrayIcon::setPopupMenu(QMenu *value)
+{
+    if (value == FPopupMenu)
+        return;
+    if (FPopupMenu)
+        disconnect(FPopupMenu, &QObject::destroyed, this, nullptr);
+    FPopupMenu = value;
+    watchRemoval(value);
+}
+
+void TQXTrayIcon::setShortCut(TShortCut value)
+{
+    if (value == FShortCut)
+        return;
+    FShortCut = value;
+    if (FDesigning)
+        return;
+    if (value == 0) {
+        FPlatform->unregisterHotKey(FWindowHandle, 0);
+        return;
+    }
+    FPlatform->unregisterHotKey(FWindowHandle, 0);
+    unsigned modifiers = 0;
+    if (value & scShift)
+        modifiers |= ModShift;
+    if (value & scCtrl)
+        modifiers |= ModControl;
+    if (value & scAlt)
+        modifiers |= ModAlt;
+    // A refused registration leaves the component without a hot key, silently.
+    FPlatform->registerHotKey(FWindowHandle, 0, modifiers, value & 0xFF);
+}
+
+void TQXTrayIcon::setShowAtDesignTime(bool value)
+{
+    if (value == FShowAtDesignTime)
+        return;
+    FShowAtDesignTime = value;
+    if (value)
+        AddIcon();
+    else
+        DeleteIcon();
+}
+
+void TQXTrayIcon::setShowHint(bool value)
+{
+    if (value == FShowHint)
+        return;
+    FShowHint = value;
+    ModifyIcon();
+}
+
+void TQXTrayIcon::setShowOnClick(bool value)
+{
+    FShowOnClick = value;
+}
+
+void TQXTrayIcon::setUseAppIcon(bool value)
+{
+    if (value == FUseAppIcon)
+        return;
+    FUseAppIcon = value;
+    ModifyIcon();
+}
+
+void TQXTrayIcon::setWinIcon(TIDI_Icons value)
+{
+    if (value == FWinIcon)
+        return;
+    FWinIcon = value;
+    FDefaultIcon = FPlatform->loadStockIcon(value);
+    ModifyIcon();
+}
