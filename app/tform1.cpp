@@ -273,13 +273,12 @@ void TForm1::setupMenus()
             this->*row.menu = current;
             continue;
         }
-        QAction *a = current->addAction(QString::fromUtf8(row.caption));
+        const bool separator = QByteArray(row.caption) == "-";
+        QAction *a = separator ? current->addSeparator() : current->addAction(QString::fromUtf8(row.caption));
         a->setObjectName(QLatin1String(row.name));
         this->*row.member = a;
-        if (QByteArray(row.caption) == "-") {
-            a->setSeparator(true);
+        if (separator)
             continue;
-        }
         if (row.shortcut) {
             a->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut), QKeySequence::PortableText));
             a->setShortcutContext(Qt::WindowShortcut);
@@ -299,13 +298,12 @@ void TForm1::setupPopupMenu()
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     for (const commands::MenuItem &row : commands::popupMenu()) {
-        QAction *a = PopupMenu1->addAction(QString::fromUtf8(row.caption));
+        const bool separator = QByteArray(row.caption) == "-";
+        QAction *a = separator ? PopupMenu1->addSeparator() : PopupMenu1->addAction(QString::fromUtf8(row.caption));
         a->setObjectName(QLatin1String(row.name));
         this->*row.member = a;
-        if (QByteArray(row.caption) == "-") {
-            a->setSeparator(true);
+        if (separator)
             continue;
-        }
         const commands::Handler h = row.handler;
         connect(a, &QAction::triggered, this, [this, h, a] { errorbox::guard([&] { (this->*h)(a); }); });
     }
@@ -344,6 +342,9 @@ void TForm1::showEvent(QShowEvent *e)
     if (m_shown)
         return;
     m_shown = true;
+    // As a combo box does when it takes the focus, the size box's text is
+    // selected, so the first key typed replaces it.
     ComboBox2->setFocus(Qt::OtherFocusReason);
+    ComboBox2->lineEdit()->selectAll();
     errorbox::guard([this] { FormShow(this); });
 }

@@ -1,0 +1,473 @@
+"""End-to-end harness: runs the real program on its own X server and drives it
+from outside with real key and mouse events, the way a user would.
+
+A Session starts Xvfb (a free display picked by the server itself), openbox,
+optionally trayer, and the program, all with a private HOME and runtime
+folder, and stops every one of them by PID when it ends, also after a failure
+or a timeout. The helpers wait for conditions by polling with a deadline;
+nothing relies on a fixed sleep long enough "for things to settle".
+
+Only the standard library and the X command-line tools are used: xdotool
+(keys, mouse, window search), xprop / xwininfo (window properties and
+geometry), xclip (clipboard) and ImageMagick's import (screenshots, pixels).
+"""
+
+import ctypes
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+REQUIRED_TOOLS = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xclip", "import")
+
+# Caption of a fresh, untitled document.
+UNTITLED_CAPTION = "Plumora 3.0--未命名"
+
+
+class E2EFailure(AssertionError):
+    pass
+
+
+class E2ETimeout(E2EFailure):
+    pass
+
+
+def _die_with_parent():
+    # If the harness itself is killed (a CTest timeout sends SIGKILL), the
+    # kernel ends the X server, the window manager and the program with it.
+    libc = ctypes.CDLL(None, use_errno=True)
+    PR_SET_PDEATHSIG = 1
+    libc.prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def check(condition, message):
+    if not condition:
+        raise E2EFailure(message)
+
+
+def wait_for(what, probe, timeout=10.0, interval=0.05, alive=None):
+    """Polls probe() until it returns a true value and returns that value.
+
+    alive, when given, is called on every round and may raise (for instance
+    when the program has died), so that a crash fails fast instead of as a
+    timeout."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while True:
+        if alive:
+            alive()
+        last = probe()
+        if last:
+            return last
+        if time.monotonic() >= deadline:
+            raise E2ETimeout(f"timed out after {timeout:.0f} s waiting for {what} (last seen: {last!r})")
+        time.sleep(interval)
+
+
+class Pixels:
+    """A screenshot region as RGB triples, read from a binary PPM."""
+
+    def __init__(self, x, y, width, height, data):
+        self.x, self.y, self.width, self.height = x, y, width, height
+        self._data = data
+
+    def at(self, x, y):
+        """Pixel at (x, y) relative to the region's top-left corner."""
+        i = 3 * (y * self.width + x)
+        return tuple(self._data[i:i + 3])
+
+    def row(self, y):
+        return [self.at(x, y) for x in range(self.width)]
+
+    @staticmethod
+    def parse(x, y, blob):
+        # P6 header: magic, width, height, maxval, each followed by whitespace.
+        m = re.match(rb"P6\s+(?:#[^\n]*\n\s*)*(\d+)\s+(\d+)\s+(\d+)\s", blob)
+        if not m:
+            raise E2EFailure("screenshot is not a binary PPM")
+        width, height, maxval = int(m.group(1)), int(m.group(2)), int(m.group(3))
+        if maxval != 255:
+            raise E2EFailure(f"unexpected PPM depth {maxval}")
+        return Pixels(x, y, width, height, blob[m.end():m.end() + 3 * width * height])
+
+
+class Session:
+    """One run of the program on a private X server.
+
+    Use as a context manager; on an exception a screenshot of the whole
+    screen and the logs of the program and the X tools are saved into the
+    artifacts folder and their paths printed."""
+
+    def __init__(self, program, artifacts, name, tray=False, timeout=120.0):
+        missing = [t for t in REQUIRED_TOOLS + (("trayer",) if tray else ()) if not shutil.which(t)]
+        if missing:
+            raise E2EFailure("missing tools: " + ", ".join(missing) + " (scripts/install-deps.sh installs them)")
+        self.program = os.path.abspath(program)
+        self.artifacts = os.path.abspath(artifacts)
+        self.name = name
+        self.tray = tray
+        self.timeout = timeout
+        self.tmp = None
+        self.display = None
+        self.env = None
+        self.procs = []  # (label, Popen), stopped in reverse order
+        self.app = None
+        self.app_log = None
+        self.exit_code = None
+
+    # --- lifecycle -------------------------------------------------------------
+
+    def __enter__(self):
+        self._old_alarm = signal.signal(signal.SIGALRM, self._on_alarm)
+        signal.setitimer(signal.ITIMER_REAL, self.timeout)
+        try:
+            self.tmp = tempfile.mkdtemp(prefix=f"plumora-e2e-{self.name}-")
+            self._start_x()
+            self._start_wm()
+            if self.tray:
+                self._start_tray()
+            self._start_program()
+        except BaseException:
+            signal.setitimer(signal.ITIMER_REAL, 0)
+            self._record_failure()
+            self._stop_all()
+            signal.signal(signal.SIGALRM, self._old_alarm)
+            if self.tmp:
+                shutil.rmtree(self.tmp, ignore_errors=True)
+            raise
+        return self
+
+    def __exit__(self, exc_type, exc, tb):
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        try:
+            if exc_type is not None:
+                self._record_failure()
+        finally:
+            self._stop_all()
+            signal.signal(signal.SIGALRM, self._old_alarm)
+            # On a failure the logs worth keeping are in the artifacts folder by now.
+            if self.tmp:
+                shutil.rmtree(self.tmp, ignore_errors=True)
+        return False
+
+    def _on_alarm(self, signum, frame):
+        raise E2ETimeout(f"case {self.name} did not finish within {self.timeout:.0f} s")
+
+    def _spawn(self, label, argv, log_name, **kw):
+        log = open(os.path.join(self.tmp, log_name), "wb")
+        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                                env=kw.pop("env", self.env), preexec_fn=_die_with_parent, **kw)
+        log.close()
+        self.procs.append((label, proc))
+        return proc
+
+    def _start_x(self):
+        read_fd, write_fd = os.pipe()
+        try:
+            log = open(os.path.join(self.tmp, "xvfb.log"), "wb")
+            proc = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
+                 "-nolisten", "tcp", "-noreset", "+extension", "XTEST"],
+                stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                pass_fds=(write_fd,), preexec_fn=_die_with_parent)
+            log.close()
+            self.procs.append(("Xvfb", proc))
+            os.close(write_fd)
+            write_fd = None
+            # The server writes its display number once it accepts clients.
+            number = b""
+            while not number.endswith(b"\n"):
+                chunk = os.read(read_fd, 16)
+                if not chunk:
+                    raise E2EFailure("Xvfb exited before reporting its display: "
+                                     + self._read_log("xvfb.log"))
+                number += chunk
+        finally:
+            os.close(read_fd)
+            if write_fd is not None:
+                os.close(write_fd)
+        self.display = ":" + number.decode().strip()
+
+        home = os.path.join(self.tmp, "home")
+        runtime = os.path.join(self.tmp, "runtime")
+        os.makedirs(home)
+        os.makedirs(runtime, mode=0o700)
+        # A clean environment: nothing of the caller's desktop (DISPLAY, its
+        # session bus, Qt settings) leaks in. Without a session bus Qt's tray
+        # icon uses the XEmbed system tray, which trayer hosts.
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "DISPLAY": self.display,
+            "HOME": home,
+            "XDG_RUNTIME_DIR": runtime,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "TMPDIR": self.tmp,
+            "LC_ALL": "C.UTF-8",
+            "LANG": "C.UTF-8",
+            "QT_QPA_PLATFORM": "xcb",
+            "DBUS_SESSION_BUS_ADDRESS": "disabled:",
+            "NO_AT_BRIDGE": "1",
+        }
+
+    def _start_wm(self):
+        self._spawn("openbox", ["openbox", "--sm-disable", "--config-file",
+                                os.path.join(HERE, "openbox-rc.xml")], "openbox.log")
+        wait_for("openbox to manage the screen",
+                 lambda: re.search(r"window id # 0x[0-9a-f]+", self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
+                                                                       check=False)),
+                 alive=self._check_helpers)
+
+    def _start_tray(self):
+        self._spawn("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                               "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "false",
+                               "--transparent", "false"], "trayer.log")
+        wait_for("the trayer panel to be mapped",
+                 lambda: self.x("xdotool", "search", "--onlyvisible", "--class", "trayer", check=False).strip(),
+                 alive=self._check_helpers)
+
+    def _start_program(self):
+        # The file dialogs start in the working folder: make it the private home.
+        self.app = self._spawn("plumora", [self.program], "plumora.log", start_new_session=True,
+                               cwd=self.env["HOME"])
+        self.app_log = os.path.join(self.tmp, "plumora.log")
+
+    def _check_helpers(self):
+        for label, proc in self.procs:
+            if proc is not self.app and proc.poll() is not None:
+                raise E2EFailure(f"{label} exited with code {proc.returncode}: "
+                                 + self._read_log(label.lower() + ".log"))
+
+    def check_alive(self):
+        """Raises when the program has exited; used by every wait."""
+        self._check_helpers()
+        if self.app is not None and self.app.poll() is not None:
+            raise E2EFailure(f"the program exited with code {self.app.returncode}; its output:\n"
+                             + self._read_log("plumora.log"))
+
+    def _read_log(self, name, limit=4000):
+        try:
+            with open(os.path.join(self.tmp, name), "rb") as f:
+                text = f.read().decode("utf-8", "replace")
+        except OSError:
+            return "(no log)"
+        return text[-limit:] if text else "(empty)"
+
+    def _stop_all(self):
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        for label, proc in reversed(self.procs):
+            if proc.poll() is not None:
+                if proc is self.app:
+                    self._end_group(proc.pid)
+                continue
+            try:
+                if proc is self.app:
+                    # The program leads its own process group: its helpers
+                    # (the preview's browser engine) go with it.
+                    os.killpg(proc.pid, signal.SIGTERM)
+                else:
+                    proc.terminate()
+                proc.wait(timeout=5)
+            except (subprocess.TimeoutExpired, ProcessLookupError):
+                try:
+                    if proc is self.app:
+                        os.killpg(proc.pid, signal.SIGKILL)
+                    else:
+                        proc.kill()
+                except ProcessLookupError:
+                    pass
+                proc.wait(timeout=5)
+        self.procs = []
+
+    @staticmethod
+    def _end_group(pgid):
+        # Whatever the program started and left behind when it ended by itself.
+        try:
+            os.killpg(pgid, signal.SIGTERM)
+        except (ProcessLookupError, PermissionError):
+            pass
+
+    def _record_failure(self):
+        if not self.tmp:
+            return
+        try:
+            os.makedirs(self.artifacts, exist_ok=True)
+            stamp = time.strftime("%Y%m%d-%H%M%S")
+            base = os.path.join(self.artifacts, f"{self.name}-{stamp}")
+            if self.display and any(label == "Xvfb" and p.poll() is None for label, p in self.procs):
+                shot = base + ".png"
+                if self.screenshot(shot):
+                    print(f"screenshot: {shot}", flush=True)
+            for log in ("plumora.log", "openbox.log", "xvfb.log", "trayer.log"):
+                src = os.path.join(self.tmp, log)
+                if os.path.exists(src) and os.path.getsize(src):
+                    dst = f"{base}-{log}"
+                    shutil.copyfile(src, dst)
+                    print(f"log: {dst}", flush=True)
+        except Exception as e:  # a failure report must never hide the failure
+            print(f"(could not save failure artifacts: {e})", flush=True)
+
+    # --- X tools ----------------------------------------------------------------
+
+    def x(self, *argv, check=True, timeout=10, binary=False, input=None):
+        """Runs an X client tool against the session's display; returns stdout."""
+        r = subprocess.run(argv, env=self.env, capture_output=True, timeout=timeout, input=input)
+        if check and r.returncode != 0:
+            raise E2EFailure(f"{' '.join(argv)} failed ({r.returncode}): {r.stderr.decode(errors='replace')}")
+        return r.stdout if binary else r.stdout.decode("utf-8", "replace")
+
+    def screenshot(self, path):
+        r = subprocess.run(["import", "-window", "root", path], env=self.env, capture_output=True, timeout=20)
+        return r.returncode == 0
+
+    def pixels(self, x, y, width, height):
+        """The screen's pixels in a rectangle given in root coordinates."""
+        blob = self.x("import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                      "-depth", "8", "ppm:-", binary=True, timeout=20)
+        return Pixels.parse(x, y, blob)
+
+    # --- windows ---------------------------------------------------------------
+
+    def program_windows(self):
+        """Mapped top-level windows of the program (main window, dialogs, popups, tooltips)."""
+        out = self.x("xdotool", "search", "--onlyvisible", "--pid", str(self.app.pid), check=False)
+        return [int(w) for w in out.split()]
+
+    def window_name(self, wid):
+        """The window's title as UTF-8 text; empty for a window gone meanwhile."""
+        return self.x("xdotool", "getwindowname", str(wid), check=False).rstrip("\n")
+
+    def window_types(self, wid):
+        out = self.x("xprop", "-id", str(wid), "_NET_WM_WINDOW_TYPE", check=False)
+        return re.findall(r"_NET_WM_WINDOW_TYPE_(\w+)", out)
+
+    def active_window(self):
+        out = self.x("xdotool", "getactivewindow", check=False).strip()
+        return int(out) if out.isdigit() else None
+
+    def geometry(self, wid):
+        """Absolute position and size of a window's own area (inside the frame)."""
+        out = self.x("xwininfo", "-id", str(wid))
+        fields = {}
+        for key, name in (("Absolute upper-left X", "x"), ("Absolute upper-left Y", "y"),
+                          ("Width", "width"), ("Height", "height")):
+            m = re.search(rf"{key}:\s+(-?\d+)", out)
+            if not m:
+                raise E2EFailure(f"xwininfo gave no {key} for window {wid}")
+            fields[name] = int(m.group(1))
+        return fields
+
+    def is_override_redirect(self, wid):
+        """True for windows the window manager leaves alone: menus, tooltips, drop-down lists."""
+        out = self.x("xwininfo", "-id", str(wid), check=False)
+        return "Override Redirect State: yes" in out
+
+    def wait_for_window(self, title=None, types=None, exclude=(), timeout=15.0):
+        """Waits for a mapped, managed window of the program (the main window,
+        a dialog), by exact title and/or window type (such as "DIALOG"), and
+        returns its id."""
+        def probe():
+            for wid in self.program_windows():
+                # Popups and tooltips are no windows of their own for this.
+                if wid in exclude or self.is_override_redirect(wid):
+                    continue
+                if title is not None and self.window_name(wid) != title:
+                    continue
+                if types is not None and not set(types) & set(self.window_types(wid)):
+                    continue
+                return wid
+            return None
+        what = "a window" + (f" titled {title!r}" if title is not None else "") + \
+               (f" of type {'/'.join(types)}" if types else "")
+        return wait_for(what, probe, timeout=timeout, alive=self.check_alive)
+
+    def wait_for_popup(self, exclude=(), timeout=10.0):
+        """Waits for a new override-redirect window of the program (a popup
+        menu or list; Qt marks popup menus with the NORMAL window type, so the
+        type does not tell them apart) and returns its id."""
+        def probe():
+            for wid in self.program_windows():
+                if wid not in exclude and self.is_override_redirect(wid):
+                    return wid
+            return None
+        return wait_for("a popup window", probe, timeout=timeout, alive=self.check_alive)
+
+    def wait_active(self, wid, timeout=10.0):
+        wait_for(f"window {wid:#x} to become active", lambda: self.active_window() == wid,
+                 timeout=timeout, alive=self.check_alive)
+
+    def wait_title(self, wid, title, timeout=10.0):
+        wait_for(f"the title {title!r}", lambda: self.window_name(wid) == title,
+                 timeout=timeout, alive=self.check_alive)
+
+    def wait_gone(self, wid, timeout=10.0):
+        wait_for(f"window {wid:#x} to disappear", lambda: wid not in self.program_windows(),
+                 timeout=timeout, alive=self.check_alive)
+
+    # --- input -------------------------------------------------------------------
+
+    def key(self, *keys):
+        """Presses key combinations in turn, such as key("ctrl+a", "F12")."""
+        self.check_alive()
+        self.x("xdotool", "key", "--clearmodifiers", "--delay", "40", *keys)
+
+    def type(self, text):
+        self.check_alive()
+        self.x("xdotool", "type", "--clearmodifiers", "--delay", "30", text, timeout=30)
+
+    def click(self, x, y, button=1, repeat=1):
+        """Clicks at a root position; the pointer stays there."""
+        self.check_alive()
+        self.move_pointer(x, y)
+        self.x("xdotool", "click", "--repeat", str(repeat), "--delay", "60", str(button))
+
+    def pointer(self):
+        out = self.x("xdotool", "getmouselocation", "--shell")
+        return int(re.search(r"X=(-?\d+)", out).group(1)), int(re.search(r"Y=(-?\d+)", out).group(1))
+
+    def move_pointer(self, x, y):
+        # "mousemove --sync" waits for a motion event, which never comes when
+        # the pointer is there already.
+        if self.pointer() != (x, y):
+            self.x("xdotool", "mousemove", "--sync", str(x), str(y))
+
+    # --- clipboard ---------------------------------------------------------------
+
+    def clipboard(self, selection="clipboard"):
+        """The text of the clipboard (or of the "primary" selection) as bytes,
+        or None while nobody offers text."""
+        r = subprocess.run(["xclip", "-selection", selection, "-o", "-target", "UTF8_STRING"],
+                           env=self.env, capture_output=True, timeout=10)
+        return r.stdout if r.returncode == 0 else None
+
+    def wait_clipboard(self, predicate, what, timeout=10.0, selection="clipboard"):
+        """Waits until predicate(clipboard bytes) holds; returns the bytes."""
+        seen = [None]
+
+        def probe():
+            data = self.clipboard(selection)
+            seen[:] = [data]
+            return data is not None and predicate(data)
+        try:
+            wait_for(what, probe, timeout=timeout, alive=self.check_alive)
+        except E2ETimeout as e:
+            raise E2EFailure(f"{e}; the {selection} selection holds {seen[0]!r}") from None
+        return seen[0]
+
+    # --- program exit ------------------------------------------------------------
+
+    def wait_exit(self, timeout=15.0):
+        """Waits for the program to end by itself and returns its exit code."""
+        try:
+            self.exit_code = self.app.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            titles = [self.window_name(w) for w in self.program_windows()]
+            raise E2ETimeout(f"the program did not exit within {timeout:.0f} s; "
+                             f"its windows on screen: {titles}") from None
+        return self.exit_code
