@@ -1,8 +1,41 @@
-// TForm1's find and replace handlers.
+// TForm1's find and replace handlers and the two modeless dialogs that run them.
+#include "app/errorbox.h"
 #include "app/tform1.h"
+#include "document/finddialog.h"
+#include "document/findreplace.h"
+#include "text/codepage.h"
+#include "text/editorarea.h"
 
-void TForm1::setupFindDialogs() {}
-void TForm1::N29Click(QObject *) {}
-void TForm1::N30Click(QObject *) {}
-void TForm1::FindDialog1Find(QObject *) {}
-void TForm1::ReplaceDialog1Replace(QObject *) {}
+void TForm1::setupFindDialogs()
+{
+    FindDialog1 = new TFindDialog(this);
+    FindDialog1->setObjectName(QStringLiteral("FindDialog1"));
+    ReplaceDialog1 = new TReplaceDialog(this);
+    ReplaceDialog1->setObjectName(QStringLiteral("ReplaceDialog1"));
+    connect(FindDialog1, &TFindDialog::OnFind, this,
+            [this] { errorbox::guard([&] { FindDialog1Find(FindDialog1); }); });
+    connect(ReplaceDialog1, &TReplaceDialog::OnReplace, this,
+            [this] { errorbox::guard([&] { ReplaceDialog1Replace(ReplaceDialog1); }); });
+    // The replace dialog's own find-next button runs the find command with
+    // the replace dialog's find text.
+    connect(ReplaceDialog1, &TFindDialog::OnFind, this, [this] {
+        errorbox::guard([&] {
+            findreplace::findNext(*Memo1, cp950::fromUnicode(ReplaceDialog1->findText()), ReplaceDialog1);
+        });
+    });
+}
+
+void TForm1::N29Click(QObject *) { FindDialog1->Execute(); }
+
+void TForm1::N30Click(QObject *) { ReplaceDialog1->Execute(); }
+
+void TForm1::FindDialog1Find(QObject *)
+{
+    findreplace::findNext(*Memo1, cp950::fromUnicode(FindDialog1->findText()), FindDialog1);
+}
+
+void TForm1::ReplaceDialog1Replace(QObject *)
+{
+    findreplace::replaceFirst(*Memo1, cp950::fromUnicode(ReplaceDialog1->findText()),
+                              cp950::fromUnicode(ReplaceDialog1->replaceText()), ReplaceDialog1);
+}

@@ -509,11 +509,12 @@ EditorArea::Pos EditorArea::find(const QByteArray &needle, Pos from) const
     if (start >= n)
         return -1;
     const char *hay = rangePointer(start, n - start);
-    const std::string_view view(hay, static_cast<std::size_t>(n - start));
-    const std::size_t at = view.find(std::string_view(u.constData(), u.size()));
-    if (at == std::string_view::npos)
+    // memmem, not string_view::find: the latter stops at every copy of the
+    // needle's first byte, and a Chinese needle's lead byte is everywhere.
+    const void *hit = memmem(hay, static_cast<std::size_t>(n - start), u.constData(), static_cast<std::size_t>(u.size()));
+    if (!hit)
         return -1;
-    return toCp950(start + static_cast<std::int64_t>(at));
+    return toCp950(start + (static_cast<const char *>(hit) - hay));
 }
 
 // --- lines ------------------------------------------------------------------
@@ -748,7 +749,9 @@ void EditorArea::saveToFile(const QString &path)
 {
     const QByteArray bytes = text();
     const QFileInfo info(path);
-    if (info.exists() && (!info.isFile() || !info.isWritable()))
+    // A read-only file stays untouched, also for a user whom the system
+    // would let write it anyway.
+    if (info.exists() && (!info.isFile() || !info.isWritable() || !(info.permissions() & QFile::WriteOwner)))
         throw PlumoraError(errors::cannotCreate(path));
     // The text goes to a temporary file beside the target, reaches the disk,
     // and only then takes the target's place: a failed save never leaves a

@@ -16,7 +16,7 @@ def run(s):
     s.key("Escape")
     s.wait_gone(box)
     s.check_alive()  # the question was cancelled: the program goes on
-    w.send_to_clipboard("unsaved")
+    s.wait_title(w.wid, "Plumora 3.0--未命名")
     s.key("alt+F4")
     box = s.wait_for_window(title=CLOSE_CAPTION, exclude=(w.wid,))
     s.key("Return")

@@ -16,8 +16,10 @@ def run(s):
     s.key("ctrl+a", "F12")
     text = s.wait_clipboard(lambda d: b"[size=" in d, "size tags on the clipboard").decode()
     m = re.fullmatch(r"\[size=(\w+)\] \[/size=(\w+)\] ", text)
-    check(m and m.group(1) == m.group(2) and "3" in m.group(1),
-          f"the editor area holds {text!r}, expected one pair of size tags around nothing for the typed 3")
+    # The size box's text is selected when it takes the first focus, so the
+    # typed 3 replaces the 1.
+    check(m and m.group(1) == m.group(2) == "3",
+          f"the editor area holds {text!r}, expected [size=3] [/size=3] for the typed 3")
 
     # The tags carry the text the size field shows: select the field's text
     # with a double click (no edit, so no change event) and read it back
