@@ -1,5 +1,5 @@
 #include "document/caretdisplay.h"
-#include "mainwindow.h"
+#include "support/mainwindow.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "document/filecommands.h"
 #include "document/filenames.h"
-#include "mainwindow.h"
+#include "support/mainwindow.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,5 +1,5 @@
 #include "app/errorbox.h"
-#include "mainwindow.h"
+#include "support/mainwindow.h"
 
 #include <QAction>
 #include <QClipboard>

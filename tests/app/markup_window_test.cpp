@@ -1,4 +1,4 @@
-#include "mainwindow.h"
+#include "support/mainwindow.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,7 +1,9 @@
 #include "document/dialogs.h"
 #include "document/finddialog.h"
 #include "document/findreplace.h"
-#include "form1_fixture.h"
+#include "support/mainwindow.h"
+
+using Form1Test = MainWindow;
 #include "text/codepage.h"
 #include "text/editorarea.h"
 

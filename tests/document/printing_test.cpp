@@ -2,7 +2,9 @@
 // are read back with poppler's pdfinfo and pdftotext.
 #include "app/controls.h"
 #include "document/pagination.h"
-#include "form1_fixture.h"
+#include "support/mainwindow.h"
+
+using Form1Test = MainWindow;
 
 #include <QAction>
 #include <QFile>

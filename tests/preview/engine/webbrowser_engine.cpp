@@ -1,0 +1,212 @@
+// The browser control WB and the preview window on the real web engine.
+#include "engine/enginetest.h"
+#include "preview/tform3.h"
+#include "preview/webbrowser.h"
+#include "text/codepage.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace enginetest {
+namespace {
+
+// Chinese text in Big5 whose characters include second bytes that are ASCII
+// punctuation ('\' in 許, 功, 蓋; '|' in 部; '[' and ']' never mind): a
+// browser that read the bytes as anything but Big5 would garble them.
+const QString kChinese = QStringLiteral("預覽測試：許功蓋的部首\r\n第二行  [b]粗體[/b] ABC\r\n");
+
+QString innerTextOf(const QByteArray &big5Text)
+{
+    // The parser folds CR LF into LF.
+    return cp950::toUnicode(big5Text.toStdString()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+class Browser : public EngineTest
+{
+protected:
+    std::unique_ptr<WebBrowser> browser;
+
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        browser = std::make_unique<WebBrowser>();
+        browser->resize(536, 341);
+        browser->show();
+    }
+
+    QString bodyText() { return evaluate(*browser, QStringLiteral("document.body.innerText")).toString(); }
+};
+
+// Runs first, while nothing in this process has loaded the engine yet.
+TEST_F(Browser, LoadsTheWebEngineOnlyWithItsFirstPage)
+{
+    if (webEngineLoaded())
+        GTEST_SKIP() << "an earlier test already loaded the engine";
+    QApplication::processEvents();
+    EXPECT_FALSE(webEngineLoaded());
+    browser->loadFromBytes(previewPage("x"));
+    EXPECT_TRUE(webEngineLoaded());
+    EXPECT_TRUE(waitForGoodLoad(*browser));
+}
+
+TEST_F(Browser, ShowsABig5PageAsItsChineseText)
+{
+    const QByteArray text = cp950::fromUnicode(kChinese);
+    ASSERT_TRUE(text.contains('\\'));
+
+    QSignalSpy finished(browser.get(), &WebBrowser::loadFinished);
+    browser->loadFromBytes(previewPage(text));
+    EXPECT_EQ(finished.count(), 0) << "the load must not wait for the page";
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_TRUE(finished.first().first().toBool());
+
+    EXPECT_EQ(evaluate(*browser, QStringLiteral("document.characterSet")).toString(), QStringLiteral("Big5"));
+    EXPECT_EQ(bodyText(), innerTextOf(text));
+    EXPECT_EQ(evaluate(*browser, QStringLiteral("document.documentElement.lang || document.querySelector('meta').content"))
+                  .toString(),
+              QStringLiteral("zh-tw"));
+}
+
+TEST_F(Browser, FetchesThePicturesThePageNamesFromTheNetwork)
+{
+    TestServer server;
+    const QByteArray img = "<img id=\"pic\" src=\"" + server.url(QStringLiteral("/pic.png")).toEncoded() + "\">";
+    ASSERT_TRUE(loadAndWait(*browser, previewPage(cp950::fromUnicode(QStringLiteral("圖片：")) + img)));
+    EXPECT_TRUE(server.requested.contains(QStringLiteral("/pic.png")));
+    EXPECT_EQ(evaluate(*browser, QStringLiteral("document.getElementById('pic').naturalWidth")).toInt(), 3);
+}
+
+TEST_F(Browser, ANewPageReplacesTheOldOne)
+{
+    const QByteArray first = cp950::fromUnicode(QStringLiteral("第一頁\r\n"));
+    const QByteArray second = cp950::fromUnicode(QStringLiteral("第二頁\r\n"));
+    ASSERT_TRUE(loadAndWait(*browser, previewPage(first)));
+    ASSERT_TRUE(loadAndWait(*browser, previewPage(second)));
+    EXPECT_EQ(bodyText(), innerTextOf(second));
+    // Nothing to go back to.
+    EXPECT_EQ(evaluate(*browser, QStringLiteral("history.length")).toInt(), 1);
+
+    // A page given before the last one finished still gives way to the newer.
+    browser->loadFromBytes(previewPage(first));
+    browser->loadFromBytes(previewPage(second + second));
+    ASSERT_TRUE(waitForGoodLoad(*browser));
+    const QString expected = innerTextOf(second + second);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bodyText() == expected; }, 20000)) << bodyText().toStdString();
+}
+
+// Beyond the 2 MB that the engine's in-memory pages allow.
+TEST_F(Browser, LoadsPagesLargerThanTwoMegabytes)
+{
+    const QByteArray line = cp950::fromUnicode(QStringLiteral("大型頁面的一行文字，許功蓋。[b]ABC[/b]\r\n"));
+    QByteArray text;
+    while (text.size() < 3 * 1024 * 1024)
+        text += line;
+    ASSERT_TRUE(loadAndWait(*browser, previewPage(text), 300000));
+    EXPECT_EQ(evaluate(*browser, QStringLiteral("document.characterSet")).toString(), QStringLiteral("Big5"));
+    EXPECT_EQ(evaluate(*browser, QStringLiteral("document.body.innerText.length"), 60000).toInt(),
+              innerTextOf(text).size());
+}
+
+// The page reaches the network but nothing local: every probe is made against
+// a file the test wrote and, as a control, against the test's HTTP server.
+TEST_F(Browser, PageCannotReadLocalFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString textPath = dir.filePath(QStringLiteral("secret.txt"));
+    const QString picturePath = dir.filePath(QStringLiteral("secret.png"));
+    {
+        QFile text(textPath), picture(picturePath);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly) && picture.open(QIODevice::WriteOnly));
+        text.write("local secret");
+        picture.write(pngPicture());
+    }
+    TestServer server;
+
+    struct Probe
+    {
+        const char *name;
+        const char *script; // a promise of what the page got from URL
+        QUrl url;
+        bool reachable;
+    };
+    const char *fetchText = "fetch(URL).then(r => r.text()).catch(() => 'refused')";
+    const char *xhrText = "new Promise(res => { const x = new XMLHttpRequest(); x.onload = () => res(x.responseText);"
+                          " x.onerror = () => res('refused'); try { x.open('GET', URL); x.send(); }"
+                          " catch (e) { res('refused'); } })";
+    const char *imgLoad = "new Promise(res => { const i = new Image(); i.onload = () => res('width ' + i.naturalWidth);"
+                          " i.onerror = () => res('refused'); i.src = URL; })";
+    const QUrl textFile = QUrl::fromLocalFile(textPath), pictureFile = QUrl::fromLocalFile(picturePath);
+    const Probe probes[] = {
+        {"fetch of a local file", fetchText, textFile, false},
+        {"fetch of /etc/hostname", fetchText, QUrl(QStringLiteral("file:///etc/hostname")), false},
+        {"XMLHttpRequest of a local file", xhrText, textFile, false},
+        {"picture from a local file", imgLoad, pictureFile, false},
+        {"fetch from the network", fetchText, server.url(QStringLiteral("/text.txt")), true},
+        {"XMLHttpRequest from the network", xhrText, server.url(QStringLiteral("/text.txt")), true},
+        {"picture from the network", imgLoad, server.url(QStringLiteral("/pic.png")), true},
+    };
+    QByteArray script = "<script>window.probes = {}; window.pending = 0;\r\n";
+    for (const Probe &probe : probes)
+        script += "pending++; (URL => " + QByteArray(probe.script) + ")('" + probe.url.toEncoded()
+                  + "').then(v => { probes['" + probe.name + "'] = v; pending--; });\r\n";
+    script += "</script>";
+    ASSERT_TRUE(loadAndWait(*browser, previewPage(script)));
+    ASSERT_TRUE(waitUntilTrue(*browser, QStringLiteral("window.pending === 0")));
+    const QJsonObject got = QJsonDocument::fromJson(
+                                evaluate(*browser, QStringLiteral("JSON.stringify(window.probes)")).toString().toUtf8())
+                                .object();
+
+    for (const Probe &probe : probes) {
+        const QString value = got.value(QLatin1String(probe.name)).toString();
+        if (probe.reachable)
+            EXPECT_NE(value, QStringLiteral("refused")) << probe.name;
+        else
+            EXPECT_EQ(value, QStringLiteral("refused")) << probe.name;
+    }
+    EXPECT_FALSE(server.requested.isEmpty());
+}
+
+TEST_F(Browser, PageCannotNavigateToALocalFileOrReachTheProgram)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.html"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<p>local page</p>");
+    }
+    const QByteArray text = cp950::fromUnicode(QStringLiteral("預覽\r\n"));
+    ASSERT_TRUE(loadAndWait(*browser, previewPage(text)));
+    // No web channel or other bridge object in the page.
+    EXPECT_EQ(evaluate(*browser, QStringLiteral("typeof qt")).toString(), QStringLiteral("undefined"));
+
+    evaluate(*browser, QStringLiteral("location.href = '%1'; 'asked'").arg(QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded())));
+    QTest::qWait(1500);
+    EXPECT_EQ(bodyText(), innerTextOf(text));
+}
+
+TEST_F(EngineTest, PreviewWindowKeepsItsPageWhenClosedAndShownAgain)
+{
+    TForm3 form;
+    const QByteArray text = cp950::fromUnicode(QStringLiteral("預覽視窗的頁面\r\n"));
+    form.showAndRaise();
+    ASSERT_TRUE(loadAndWait(*form.WB, previewPage(text)));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("網頁預覽"));
+    EXPECT_TRUE(form.close());
+    QApplication::processEvents();
+    EXPECT_FALSE(form.isVisible());
+    form.showAndRaise();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(evaluate(*form.WB, QStringLiteral("document.body.innerText")).toString(), innerTextOf(text));
+}
+
+} // namespace
+} // namespace enginetest
