@@ -16,6 +16,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <unistd.h>
 
@@ -209,12 +210,63 @@ bool EditorArea::endsWithLineBreak() const
     return c == '\n' || c == '\r';
 }
 
+EditorArea::Checkpoint EditorArea::checkpointAtOrBefore(int line, std::int64_t ls, std::int64_t length,
+                                                       std::int64_t utf8Offset, LineIndex::Length cp950Offset) const
+{
+    // Ordinary lines are scanned from their start; only lines far longer
+    // than any post's line get marks.
+    constexpr std::int64_t kLongLine = 64 * 1024;
+    constexpr std::int64_t kStep = 16 * 1024;
+    if (length < kLongLine)
+        return {0, 0};
+    LongLine &c = m_longLine;
+    if (c.line != line || c.start != ls) {
+        c = LongLine{line, ls, {{0, 0}}};
+    }
+    // Extend the marks as far as the position asked for.
+    const char *text = nullptr;
+    while (c.marks.back().utf8 + kStep < length && c.marks.back().utf8 + kStep <= utf8Offset
+           && c.marks.back().cp950 < cp950Offset) {
+        if (!text)
+            text = rangePointer(ls, length);
+        const Checkpoint last = c.marks.back();
+        std::int64_t next = last.utf8 + kStep;
+        while (next < length && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+            ++next; // a mark stands on a character's first byte
+        c.marks.push_back({next, last.cp950 + cp950::lengthOfUtf8(text + last.utf8, static_cast<std::size_t>(next - last.utf8))});
+    }
+    // The last mark at or before the position (by whichever measure is given).
+    auto it = std::upper_bound(c.marks.begin(), c.marks.end(), std::make_pair(utf8Offset, cp950Offset),
+                               [](const std::pair<std::int64_t, LineIndex::Length> &v, const Checkpoint &m) {
+                                   return v.first < m.utf8 || v.second < m.cp950;
+                               });
+    return *(it - 1);
+}
+
+void EditorArea::forgetCheckpointsFrom(std::int64_t position)
+{
+    LongLine &c = m_longLine;
+    if (c.line < 0)
+        return;
+    if (position < c.start) {
+        c = LongLine{};
+        return;
+    }
+    // Text before the change is unchanged, and so are the marks in it.
+    while (c.marks.size() > 1 && c.start + c.marks.back().utf8 > position)
+        c.marks.pop_back();
+}
+
 EditorArea::Pos EditorArea::toCp950(std::int64_t u) const
 {
     u = std::clamp<std::int64_t>(u, 0, utf8Length());
     const int line = static_cast<int>(sci(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(u)));
     const std::int64_t ls = utf8LineStart(line);
-    return m_index.startOf(line) + cp950::lengthOfUtf8(rangePointer(ls, u - ls), static_cast<std::size_t>(u - ls));
+    const Checkpoint from = checkpointAtOrBefore(line, ls, utf8LineStart(line + 1) - ls, u - ls,
+                                                 std::numeric_limits<LineIndex::Length>::max());
+    const std::int64_t a = ls + from.utf8;
+    return m_index.startOf(line) + from.cp950
+           + cp950::lengthOfUtf8(rangePointer(a, u - a), static_cast<std::size_t>(u - a));
 }
 
 std::int64_t EditorArea::toUtf8(Pos p) const
@@ -224,12 +276,14 @@ std::int64_t EditorArea::toUtf8(Pos p) const
     const Pos offset = p - m_index.startOf(line);
     const std::int64_t ls = utf8LineStart(line);
     const std::int64_t le = utf8LineStart(line + 1);
-    const char *text = rangePointer(ls, le - ls);
-    std::size_t at = cp950::utf8OffsetOf(text, static_cast<std::size_t>(le - ls), offset);
+    const Checkpoint from = checkpointAtOrBefore(line, ls, le - ls, std::numeric_limits<std::int64_t>::max(), offset);
+    const char *text = rangePointer(ls + from.utf8, le - ls - from.utf8);
+    const std::size_t rest = static_cast<std::size_t>(le - ls - from.utf8);
+    std::size_t at = cp950::utf8OffsetOf(text, rest, offset - from.cp950);
     // Never between the CR and the LF of one line break.
-    if (at > 0 && at < static_cast<std::size_t>(le - ls) && text[at - 1] == '\r' && text[at] == '\n')
+    if (at > 0 && at < rest && text[at - 1] == '\r' && text[at] == '\n')
         --at;
-    return ls + static_cast<std::int64_t>(at);
+    return ls + from.utf8 + static_cast<std::int64_t>(at);
 }
 
 void EditorArea::rebuildIndex()
@@ -241,6 +295,10 @@ void EditorArea::rebuildIndex()
 
 void EditorArea::onModified(int position, int type, const char *text, int length, int linesAdded)
 {
+    if (linesAdded != 0)
+        m_longLine = LongLine{};
+    else
+        forgetCheckpointsFrom(position);
     if (type & SC_MOD_BEFOREDELETE) {
         PendingDelete &d = m_pendingDelete;
         d.active = true;

@@ -162,7 +162,21 @@ private:
     int rowOfDocLine(int docLine) const;
     int rowCount() const;
 
+    // Within one very long line, CP950 offsets at regular UTF-8 steps, so a
+    // position deep inside it is found without scanning from its start.
+    struct Checkpoint { std::int64_t utf8; LineIndex::Length cp950; };
+    struct LongLine
+    {
+        int line = -1;
+        std::int64_t start = 0; // UTF-8 start of the line
+        std::vector<Checkpoint> marks;
+    };
+    Checkpoint checkpointAtOrBefore(int line, std::int64_t lineStart, std::int64_t lineLength,
+                                    std::int64_t utf8Offset, LineIndex::Length cp950Offset) const;
+    void forgetCheckpointsFrom(std::int64_t position);
+
     LineIndex m_index;
+    mutable LongLine m_longLine;
     // Pending state between a "before delete" notification and the delete.
     struct PendingDelete
     {

@@ -294,3 +294,34 @@ TEST_F(Editor, FileErrorsCarryTheProgramsMessages)
         EXPECT_EQ(err.message(), "Cannot create file " + noFolder);
     }
 }
+
+TEST_F(Editor, PositionsInsideAVeryLongLineStayExact)
+{
+    // One line of about 400 KB: marks inside it must agree with a recount,
+    // also after edits before, inside and after the marked part.
+    std::mt19937 rng(5);
+    const QByteArray unit = big5(QStringLiteral("甲a乙bc丙"));
+    e.setText("head\r\n" + unit.repeated(40000) + "\r\ntail");
+    auto check = [&] {
+        const QByteArray t = e.text();
+        const QByteArray u = cp950::toUtf8(std::string_view(t.constData(), t.size()));
+        for (int i = 0; i < 200; ++i) {
+            std::size_t at = rng() % static_cast<std::size_t>(u.size());
+            while (at > 0 && (static_cast<unsigned char>(u[static_cast<int>(at)]) & 0xC0) == 0x80)
+                --at;
+            const std::int64_t cp = cp950::lengthOfUtf8(u.constData(), at);
+            ASSERT_EQ(e.toCp950(static_cast<std::int64_t>(at)), cp);
+            ASSERT_EQ(e.toUtf8(cp), static_cast<std::int64_t>(at));
+        }
+    };
+    check();
+    e.setSelStart(e.length() - 6); // end of the long line
+    QTest::keyClicks(&e, "xyz");
+    check();
+    e.setSelStart(100000);
+    e.replaceSelection(big5(QStringLiteral("插入")));
+    check();
+    e.setSelStart(2);
+    e.replaceSelection("\r\n");
+    check();
+}
