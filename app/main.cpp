@@ -4,6 +4,8 @@
 #include "app/forms.h"
 #include "app/tform1.h"
 #include "help/unit2.h"
+#include "preview/tform3.h"
+#include "preview/webbrowser.h"
 #include "resources/icons.h"
 
 #include <QApplication>
@@ -33,7 +35,7 @@ public:
 int main(int argc, char **argv)
 {
     // What the preview's browser engine needs before any window exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepareBrowserEngine();
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plumora 3.0"));
     QGuiApplication::setDesktopFileName(QStringLiteral("plumora"));
@@ -41,9 +43,10 @@ int main(int argc, char **argv)
 
     Form1 = new TForm1;
     Form2 = new TForm2;
-    Form3 = nullptr;
+    Form3 = new TForm3;
     Form1->show();
     const int rc = app.exec();
+    delete Form3;
     delete Form2;
     delete Form1;
     return rc;

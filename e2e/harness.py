@@ -84,6 +84,21 @@ class Pixels:
     def row(self, y):
         return [self.at(x, y) for x in range(self.width)]
 
+    def crop(self, x, y, width, height):
+        """A part of the region, (x, y) relative to its top-left corner."""
+        if x < 0 or y < 0 or x + width > self.width or y + height > self.height:
+            raise E2EFailure(f"crop {width}x{height}+{x}+{y} outside a {self.width}x{self.height} region")
+        rows = [self._data[3 * ((y + r) * self.width + x):3 * ((y + r) * self.width + x + width)]
+                for r in range(height)]
+        return Pixels(self.x + x, self.y + y, width, height, b"".join(rows))
+
+    def same_picture(self, other):
+        """Same size and the same pixels (wherever on the screen they were taken)."""
+        return (self.width, self.height, self._data) == (other.width, other.height, other._data)
+
+    def ppm(self):
+        return b"P6 %d %d 255\n" % (self.width, self.height) + self._data
+
     @staticmethod
     def parse(x, y, blob):
         # P6 header: magic, width, height, maxval, each followed by whitespace.
@@ -116,6 +131,7 @@ class Session:
         self.display = None
         self.env = None
         self.procs = []  # (label, Popen), stopped in reverse order
+        self.tray_window = None  # trayer's panel, when a tray host runs
         self.app = None
         self.app_log = None
         self.exit_code = None
@@ -171,8 +187,10 @@ class Session:
         try:
             log = open(os.path.join(self.tmp, "xvfb.log"), "wb")
             proc = subprocess.Popen(
+                # No key auto-repeat: on a busy machine the release of a typed
+                # key can come late enough for the server to repeat the key.
                 ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
-                 "-nolisten", "tcp", "-noreset", "+extension", "XTEST"],
+                 "-nolisten", "tcp", "-noreset", "+extension", "XTEST", "-r"],
                 stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
                 pass_fds=(write_fd,), preexec_fn=_die_with_parent)
             log.close()
@@ -219,18 +237,25 @@ class Session:
     def _start_wm(self):
         self._spawn("openbox", ["openbox", "--sm-disable", "--config-file",
                                 os.path.join(HERE, "openbox-rc.xml")], "openbox.log")
+        # openbox announces itself (_NET_SUPPORTING_WM_CHECK) before it is
+        # ready to manage windows; a window mapped in between can stay
+        # unmanaged and unmapped for good (seen with trayer's panel). Its
+        # client lists are published once it is ready.
         wait_for("openbox to manage the screen",
-                 lambda: re.search(r"window id # 0x[0-9a-f]+", self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
-                                                                       check=False)),
+                 lambda: re.search(r"_NET_SUPPORTING_WM_CHECK\(WINDOW\): window id # 0x[0-9a-f]+.*"
+                                   r"_NET_CLIENT_LIST_STACKING\(WINDOW\)",
+                                   self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST_STACKING",
+                                          check=False), re.S),
                  alive=self._check_helpers)
 
     def _start_tray(self):
         self._spawn("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
                                "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "false",
                                "--transparent", "false"], "trayer.log")
-        wait_for("the trayer panel to be mapped",
-                 lambda: self.x("xdotool", "search", "--onlyvisible", "--class", "trayer", check=False).strip(),
-                 alive=self._check_helpers)
+        panel = wait_for("the trayer panel to be mapped",
+                         lambda: self.x("xdotool", "search", "--onlyvisible", "--class", "trayer", check=False).split(),
+                         alive=self._check_helpers)
+        self.tray_window = int(panel[0])
 
     def _start_program(self):
         # The file dialogs start in the working folder: make it the private home.
@@ -326,6 +351,22 @@ class Session:
         r = subprocess.run(["import", "-window", "root", path], env=self.env, capture_output=True, timeout=20)
         return r.returncode == 0
 
+    def keep_picture(self, pixels, label):
+        """Saves a region read earlier into the artifacts folder as a PNG, for
+        a failure report of a picture comparison; returns its path."""
+        os.makedirs(self.artifacts, exist_ok=True)
+        path = os.path.join(self.artifacts, f"{self.name}-{time.strftime('%Y%m%d-%H%M%S')}-{label}.png")
+        subprocess.run(["convert", "ppm:-", path], input=pixels.ppm(), capture_output=True, timeout=20)
+        print(f"picture: {path}", flush=True)
+        return path
+
+    def window_pixels(self, wid):
+        """A window's own area as the screen shows it; quicker than pixels()
+        for a small window, as only the window is read."""
+        blob = self.x("import", "-window", str(wid), "-depth", "8", "ppm:-", binary=True, timeout=20)
+        g = self.geometry(wid)
+        return Pixels.parse(g["x"], g["y"], blob)
+
     def pixels(self, x, y, width, height):
         """The screen's pixels in a rectangle given in root coordinates."""
         blob = self.x("import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage",
@@ -368,6 +409,38 @@ class Session:
         out = self.x("xwininfo", "-id", str(wid), check=False)
         return "Override Redirect State: yes" in out
 
+    def map_state(self, wid):
+        """"IsViewable", "IsUnMapped" or "IsUnviewable"; None for a window gone meanwhile."""
+        m = re.search(r"Map State: (\w+)", self.x("xwininfo", "-id", str(wid), check=False))
+        return m.group(1) if m else None
+
+    def wm_state(self, wid):
+        """The ICCCM WM_STATE the window manager keeps on a client window:
+        "Normal", "Iconic", or None when it is withdrawn (not managed)."""
+        m = re.search(r"window state: (\w+)", self.x("xprop", "-id", str(wid), "WM_STATE", check=False))
+        return m.group(1) if m and m.group(1) != "Withdrawn" else None
+
+    def net_wm_state(self, wid):
+        """The _NET_WM_STATE atoms of a window, without the prefix (such as "HIDDEN")."""
+        out = self.x("xprop", "-id", str(wid), "_NET_WM_STATE", check=False)
+        return set(re.findall(r"_NET_WM_STATE_(\w+)", out))
+
+    def client_list(self):
+        """The windows the window manager lists for taskbars (_NET_CLIENT_LIST)."""
+        out = self.x("xprop", "-root", "_NET_CLIENT_LIST", check=False)
+        return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
+
+    def ancestors(self, wid):
+        """The window's parent, its parent's parent and so on up to the root window."""
+        chain = []
+        while True:
+            m = re.search(r"Parent window id: (0x[0-9a-f]+)", self.x("xwininfo", "-children", "-id", str(wid),
+                                                                      check=False))
+            if not m or int(m.group(1), 16) == 0:
+                return chain
+            wid = int(m.group(1), 16)
+            chain.append(wid)
+
     def wait_for_window(self, title=None, types=None, exclude=(), timeout=15.0):
         """Waits for a mapped, managed window of the program (the main window,
         a dialog), by exact title and/or window type (such as "DIALOG"), and
@@ -397,6 +470,16 @@ class Session:
                     return wid
             return None
         return wait_for("a popup window", probe, timeout=timeout, alive=self.check_alive)
+
+    def wait_for_tooltip(self, exclude=(), timeout=10.0):
+        """Waits for a new tooltip window of the program (window type
+        TOOLTIP: tooltips and balloon messages) and returns its id."""
+        def probe():
+            for wid in self.program_windows():
+                if wid not in exclude and "TOOLTIP" in self.window_types(wid):
+                    return wid
+            return None
+        return wait_for("a tooltip window", probe, timeout=timeout, alive=self.check_alive)
 
     def wait_active(self, wid, timeout=10.0):
         wait_for(f"window {wid:#x} to become active", lambda: self.active_window() == wid,

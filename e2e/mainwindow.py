@@ -12,7 +12,10 @@ menu title, shows the editor area as the one long run of its white
 background; the toolbars lie 94 pixels above the editor area's top.
 """
 
-from harness import E2EFailure, UNTITLED_CAPTION, wait_for
+import time
+from collections import Counter
+
+from harness import E2EFailure, E2ETimeout, UNTITLED_CAPTION, wait_for
 
 GENERAL_BAR = 32
 FORMAT_BAR = 32
@@ -28,6 +31,9 @@ FORMAT_BUTTONS = {"bold": 1, "italic": 31, "underline": 61, "strike": 91, "left"
                   "quote": 385, "list": 415}
 GENERAL_BUTTONS = {"new": 1, "open": 31, "save": 61, "save_as": 91, "print": 128, "cut": 164, "copy": 194,
                    "paste": 224, "undo": 259, "redo": 289, "preview": 325, "send": 355}
+
+# The help button keeps its distance from the general toolbar's right end.
+HELP_BUTTON_RIGHT_GAP = 6
 
 # Combo boxes of the font toolbar: left, top, width, height within the bar.
 COMBOS = {"font": (2, 5, 135, 21), "size": (139, 5, 64, 21), "colour": (206, 4, 118, 23)}
@@ -100,6 +106,11 @@ class MainWindow:
     def general_button(self, name):
         return self._left() + GENERAL_BUTTONS[name] + 15, self._top() + 1 + 15
 
+    def help_button(self):
+        """Centre of the help button at the general toolbar's right end."""
+        g = self.geometry()
+        return g["x"] + g["width"] - HELP_BUTTON_RIGHT_GAP - 15, self._top() + 1 + 15
+
     def combo_text_field(self, name):
         """A point in a combo box's text field, well clear of its drop-down arrow."""
         left, top, width, height = COMBOS[name]
@@ -128,8 +139,131 @@ class MainWindow:
     def title(self):
         return self.s.window_name(self.wid)
 
+    # --- window states, as the window manager and a taskbar see them --------------
+
+    def minimise(self):
+        """Asks the window manager to minimise the main window, with the
+        ICCCM WM_CHANGE_STATE request that taskbars send."""
+        self.s.check_alive()
+        self.s.x("xdotool", "windowminimize", str(self.wid))
+
+    def state(self):
+        """(WM_STATE, map state, on the taskbar list, _NET_WM_STATE_HIDDEN)."""
+        return (self.s.wm_state(self.wid), self.s.map_state(self.wid), self.wid in self.s.client_list(),
+                "HIDDEN" in self.s.net_wm_state(self.wid))
+
+    def wait_state(self, what, expected, timeout=10.0):
+        """Waits until state() is expected; fails with the last state seen."""
+        seen = []
+
+        def probe():
+            seen[:] = [self.state()]
+            return seen[0] == expected
+        try:
+            wait_for(f"the main window to be {what}", probe, timeout=timeout, alive=self.s.check_alive)
+        except E2ETimeout:
+            raise E2EFailure(f"the main window is not {what}: (WM_STATE, map state, on the taskbar list, "
+                             f"hidden) is {seen[0]}, expected {expected}") from None
+
+    def wait_shown(self):
+        """On screen as a normal window: managed, mapped, listed, not hidden."""
+        self.wait_state("shown", ("Normal", "IsViewable", True, False))
+
+    def wait_iconic(self):
+        """Minimised with its taskbar button: managed and listed, unmapped and hidden."""
+        self.wait_state("minimised with a taskbar button", ("Iconic", "IsUnMapped", True, True))
+
+    def wait_withdrawn(self):
+        """Off the screen and off the taskbar: the window manager no longer manages it."""
+        self.wait_state("hidden from the taskbar", (None, "IsUnMapped", False, False))
+
     def send_to_clipboard(self, expected):
         """F12 (send to clipboard); waits for the clipboard to hold exactly the
         bytes expected and fails with what it holds instead."""
         self.s.key("F12")
         return self.s.wait_clipboard(lambda data: data == expected, f"the clipboard to hold {expected!r}")
+
+
+def menu_bands(pixels):
+    """The rows of a popup menu's picture as ("item" | "separator", top, rows),
+    top to bottom, without reading any text: a separator is a thin band holding
+    a row drawn across most of the menu's width, an item a band of glyph rows
+    (a highlighted item is a tall band of full-width rows)."""
+    inner = range(2, pixels.width - 2)  # leave out the menu's own frame
+    background = Counter(pixels.at(x, y) for y in range(pixels.height) for x in inner).most_common(1)[0][0]
+    bands, current = [], None
+    for y in range(2, pixels.height - 2):
+        ink = sum(1 for x in inner if pixels.at(x, y) != background)
+        kind = None if ink == 0 else ("line" if ink >= 0.6 * len(inner) else "glyphs")
+        if kind is None:
+            current = None
+            continue
+        if current is None:
+            current = {"rows": 0, "line": False, "top": y}
+            bands.append(current)
+        current["rows"] += 1
+        current["line"] |= kind == "line"
+    return [("separator" if b["line"] and b["rows"] <= 4 else "item", b["top"], b["rows"]) for b in bands]
+
+
+class TrayIcon:
+    """The main window's notification-area icon, docked in the tray host that
+    the session started (trayer): the program's window embedded in trayer's
+    panel."""
+
+    def __init__(self, session, wid):
+        self.s = session
+        self.wid = wid
+
+    @classmethod
+    def wait(cls, session, timeout=15.0):
+        """Waits until one of the program's windows is on screen inside
+        trayer's panel."""
+        if session.tray_window is None:
+            raise E2EFailure("no tray host runs: the case needs TRAY = True")
+
+        def docked():
+            for wid in session.program_windows():
+                if session.tray_window in session.ancestors(wid):
+                    return wid
+            return None
+        wid = wait_for("the tray icon to dock in trayer's panel", docked, timeout=timeout,
+                       alive=session.check_alive)
+        return cls(session, wid)
+
+    def geometry(self):
+        return self.s.geometry(self.wid)
+
+    def centre(self):
+        g = self.geometry()
+        return g["x"] + g["width"] // 2, g["y"] + g["height"] // 2
+
+    def picture(self):
+        return self.s.window_pixels(self.wid)
+
+    def click(self, button=1):
+        self.s.click(*self.centre(), button=button)
+
+    def watch(self, changes, timeout):
+        """Reads the icon's picture over and over until it has changed
+        `changes` times. Returns [(time, picture)], one entry per picture
+        shown in turn: the first one, read at `time`, then one for each
+        change, timed (time.monotonic()) halfway between the last read of the
+        old picture and the first read of the new one."""
+        shown = []
+        last_read = None
+
+        def probe():
+            nonlocal last_read
+            before = time.monotonic()
+            picture = self.picture()
+            after = time.monotonic()
+            if not shown:
+                shown.append((after, picture))
+            elif not picture.same_picture(shown[-1][1]):
+                shown.append(((last_read + before) / 2, picture))
+            last_read = after
+            return len(shown) > changes
+        wait_for(f"the tray icon to change its picture {changes} times", probe, timeout=timeout, interval=0.05,
+                 alive=self.s.check_alive)
+        return shown

@@ -2,6 +2,8 @@
 #include "app/forms.h"
 #include "app/tform1.h"
 #include "preview/htmlpage.h"
+#include "preview/tform3.h"
+#include "preview/webbrowser.h"
 #include "text/editorarea.h"
 
 #include <QApplication>
@@ -22,4 +24,10 @@ void TForm1::HTML3Click(QObject *)
     const QByteArray document = previewDocument(Memo1->linesText());
     showPreview(document);
 }
-void showPreview(const QByteArray &) {}
+void showPreview(const QByteArray &document)
+{
+    // Show the window and bring it to the front, load the page, set the caption.
+    Form3->showAndRaise();
+    Form3->WB->loadFromBytes(document);
+    Form3->setWindowTitle(QStringLiteral("網頁預覽"));
+}

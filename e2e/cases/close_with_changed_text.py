@@ -17,6 +17,7 @@ def run(s):
     s.wait_gone(box)
     s.check_alive()  # the question was cancelled: the program goes on
     s.wait_title(w.wid, "Plumora 3.0--未命名")
+    w.send_to_clipboard(b"unsaved")  # the text is still there
     s.key("alt+F4")
     box = s.wait_for_window(title=CLOSE_CAPTION, exclude=(w.wid,))
     s.key("Return")

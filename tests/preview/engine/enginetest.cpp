@@ -52,7 +52,8 @@ QVariant evaluate(WebBrowser &browser, const QString &script, int timeoutMs)
         result->value = value;
         result->done = true;
     });
-    QTest::qWaitFor([&] { return result->done; }, timeoutMs);
+    if (!QTest::qWaitFor([&] { return result->done; }, timeoutMs))
+        return {};
     return result->value;
 }
 
@@ -114,16 +115,18 @@ void TestServer::answer(QTcpSocket *socket)
     if (path == "/pic.png") {
         type = "image/png";
         body = pngPicture();
-    } else if (path == "/text.txt") {
+    } else if (path == "/text.txt" || path == "/private.txt") {
         type = "text/plain";
         body = "network text";
     } else {
         status = "404 Not Found";
         type = "text/plain";
     }
+    // Only /private.txt keeps other sites' scripts out.
+    const QByteArray sharing = path == "/private.txt" ? "" : "Access-Control-Allow-Origin: *\r\n";
     socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: "
-                  + QByteArray::number(body.size())
-                  + "\r\nAccess-Control-Allow-Origin: *\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body);
+                  + QByteArray::number(body.size()) + "\r\n" + sharing
+                  + "Cache-Control: no-store\r\nConnection: close\r\n\r\n" + body);
     socket->disconnectFromHost();
 }
 

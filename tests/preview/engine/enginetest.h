@@ -11,6 +11,13 @@
 #include <QUrl>
 #include <QVariant>
 #include <gtest/gtest.h>
+#include <ostream>
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace enginetest {
 
@@ -45,7 +52,8 @@ bool waitUntilTrue(WebBrowser &browser, const QString &script, int timeoutMs = 2
 bool webEngineLoaded();
 
 // A tiny HTTP server on 127.0.0.1: /pic.png is a 3 x 2 picture, /text.txt a
-// text any page may read; anything else is not found. Records every path asked for.
+// text any page may read, /private.txt one that other sites' scripts may not
+// read; anything else is not found. Records every path asked for.
 class TestServer : public QObject
 {
 public:

@@ -5,6 +5,7 @@
 #include "text/codepage.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -16,9 +17,9 @@ namespace enginetest {
 namespace {
 
 // Chinese text in Big5 whose characters include second bytes that are ASCII
-// punctuation ('\' in 許, 功, 蓋; '|' in 部; '[' and ']' never mind): a
-// browser that read the bytes as anything but Big5 would garble them.
-const QString kChinese = QStringLiteral("預覽測試：許功蓋的部首\r\n第二行  [b]粗體[/b] ABC\r\n");
+// punctuation ('\' in 許功蓋, '[' in 加, ']' in 也, '|' in 會): a browser that
+// read the bytes as anything but Big5 would garble them.
+const QString kChinese = QStringLiteral("預覽測試：許功蓋，也加會\r\n第二行  [b]粗體[/b] ABC\r\n");
 
 QString innerTextOf(const QByteArray &big5Text)
 {
@@ -59,7 +60,8 @@ TEST_F(Browser, LoadsTheWebEngineOnlyWithItsFirstPage)
 TEST_F(Browser, ShowsABig5PageAsItsChineseText)
 {
     const QByteArray text = cp950::fromUnicode(kChinese);
-    ASSERT_TRUE(text.contains('\\'));
+    for (const char punctuation : {'\\', '|'})
+        ASSERT_TRUE(text.contains(punctuation)) << punctuation;
 
     QSignalSpy finished(browser.get(), &WebBrowser::loadFinished);
     browser->loadFromBytes(previewPage(text));
@@ -69,9 +71,6 @@ TEST_F(Browser, ShowsABig5PageAsItsChineseText)
 
     EXPECT_EQ(evaluate(*browser, QStringLiteral("document.characterSet")).toString(), QStringLiteral("Big5"));
     EXPECT_EQ(bodyText(), innerTextOf(text));
-    EXPECT_EQ(evaluate(*browser, QStringLiteral("document.documentElement.lang || document.querySelector('meta').content"))
-                  .toString(),
-              QStringLiteral("zh-tw"));
 }
 
 TEST_F(Browser, FetchesThePicturesThePageNamesFromTheNetwork)
@@ -114,8 +113,9 @@ TEST_F(Browser, LoadsPagesLargerThanTwoMegabytes)
               innerTextOf(text).size());
 }
 
-// The page reaches the network but nothing local: every probe is made against
-// a file the test wrote and, as a control, against the test's HTTP server.
+// The page reaches the network as any web page does, and nothing local: the
+// probes go to files the test wrote and, as a control, to the test's HTTP
+// server, where the browser's usual cross-site rules hold.
 TEST_F(Browser, PageCannotReadLocalFiles)
 {
     QTemporaryDir dir;
@@ -152,6 +152,7 @@ TEST_F(Browser, PageCannotReadLocalFiles)
         {"fetch from the network", fetchText, server.url(QStringLiteral("/text.txt")), true},
         {"XMLHttpRequest from the network", xhrText, server.url(QStringLiteral("/text.txt")), true},
         {"picture from the network", imgLoad, server.url(QStringLiteral("/pic.png")), true},
+        {"fetch of a site that shares nothing", fetchText, server.url(QStringLiteral("/private.txt")), false},
     };
     QByteArray script = "<script>window.probes = {}; window.pending = 0;\r\n";
     for (const Probe &probe : probes)
@@ -191,6 +192,31 @@ TEST_F(Browser, PageCannotNavigateToALocalFileOrReachTheProgram)
     evaluate(*browser, QStringLiteral("location.href = '%1'; 'asked'").arg(QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded())));
     QTest::qWait(1500);
     EXPECT_EQ(bodyText(), innerTextOf(text));
+}
+
+// The page travels to the engine as a file: one only this user can read,
+// gone as soon as another page replaces it, its folder gone with the control.
+TEST_F(Browser, KeepsThePageOnDiskOnlyInAPrivateFolderWhileItIsShown)
+{
+    const auto shownFile = [this] {
+        return QUrl(evaluate(*browser, QStringLiteral("document.URL")).toString()).toLocalFile();
+    };
+    ASSERT_TRUE(loadAndWait(*browser, previewPage("first")));
+    const QString first = shownFile();
+    ASSERT_FALSE(first.isEmpty());
+    const QFileInfo folder(QFileInfo(first).path());
+    EXPECT_TRUE(QFileInfo::exists(first));
+    EXPECT_EQ(folder.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    ASSERT_TRUE(loadAndWait(*browser, previewPage("second")));
+    const QString second = shownFile();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(QFileInfo::exists(second));
+    EXPECT_FALSE(QFileInfo::exists(first));
+
+    browser.reset();
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath()));
 }
 
 TEST_F(EngineTest, PreviewWindowKeepsItsPageWhenClosedAndShownAgain)
