@@ -1,9 +1,11 @@
 #include "preview/engine/engineview.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMutexLocker>
 #include <QWebEngineHistory>
@@ -12,10 +14,39 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <stdexcept>
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+#endif
 
 namespace previewengine {
 
 namespace {
+
+// The view's folder is "plumora-preview-<process id>-<random>" in the temporary folder.
+const QString kFolderPrefix = QStringLiteral("plumora-preview-");
+
+// Removes the folders of earlier runs that ended without removing their own
+// (killed, or crashed): those of this user whose process is gone.
+void removeAbandonedFolders()
+{
+#ifdef Q_OS_UNIX
+    const QDir temp(QDir::tempPath());
+    for (const QString &name : temp.entryList({kFolderPrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isNumber = false;
+        const qint64 pid = name.mid(kFolderPrefix.size()).section(u'-', 0, 0).toLongLong(&isNumber);
+        if (!isNumber || pid <= 0 || pid == QCoreApplication::applicationPid())
+            continue;
+        const QFileInfo folder(temp.filePath(name));
+        if (folder.isSymLink() || folder.ownerId() != ::geteuid())
+            continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue; // still running
+        QDir(folder.filePath()).removeRecursively();
+    }
+#endif
+}
 
 bool isNetworkScheme(const QString &scheme)
 {
@@ -48,8 +79,9 @@ void RequestFilter::interceptRequest(QWebEngineUrlRequestInfo &info)
     info.block(true);
 }
 
-PreviewPage::PreviewPage(QWebEngineProfile *profile, QObject *parent)
+PreviewPage::PreviewPage(QWebEngineProfile *profile, QObject *parent, std::function<void()> reshowDocument)
     : QWebEnginePage(profile, parent)
+    , m_reshowDocument(std::move(reshowDocument))
 {
     // A link that asks for a new window opens in the desktop's browser; a
     // script cannot open windows on its own (JavascriptCanOpenWindows is off).
@@ -59,11 +91,20 @@ PreviewPage::PreviewPage(QWebEngineProfile *profile, QObject *parent)
     });
 }
 
-bool PreviewPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame)
+bool PreviewPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
     if (isNetworkScheme(url.scheme()) || url == QUrl(QStringLiteral("about:blank")))
         return true;
-    return isMainFrame && url == m_document;
+    if (!isMainFrame || url.adjusted(QUrl::RemoveFragment) != m_document)
+        return false;
+    // The view's own load, or a jump within the document.
+    if (type == NavigationTypeTyped || url.hasFragment())
+        return true;
+    // A reload (the engine calls a script's reload a redirect), a link to
+    // the document itself or the way back from a followed link: the file is
+    // gone by now, so the view loads the document once more.
+    QMetaObject::invokeMethod(this, m_reshowDocument, Qt::QueuedConnection);
+    return false;
 }
 
 EngineView::EngineView(QWidget *parent)
@@ -89,7 +130,7 @@ EngineView::EngineView(QWidget *parent)
     // page's own browser.
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
 
-    m_page = new PreviewPage(m_profile, this);
+    m_page = new PreviewPage(m_profile, this, [this] { showDocument(); });
     setPage(m_page);
     connect(m_page, &QWebEnginePage::loadFinished, this, &EngineView::onLoadFinished);
 }
@@ -101,16 +142,24 @@ EngineView::~EngineView()
     delete m_profile;
 }
 
+void EngineView::setDocument(const QByteArray &html)
+{
+    m_html = html;
+    showDocument();
+}
+
 // The engine takes pages from memory only up to 2 MB, and its own URL scheme
 // handlers feed the renderer in small pieces, which makes a large page lay
 // itself out over and over (several times slower). A local file is read in
 // large pieces. So the document goes into a file of a directory that only
-// this user can enter, and is removed when the next document replaces it,
-// or with the view.
-void EngineView::setDocument(const QByteArray &html)
+// this user can enter, for as long as the engine loads it.
+void EngineView::showDocument()
 {
     if (!m_dir) {
-        auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/plumora-preview-XXXXXX"));
+        removeAbandonedFolders();
+        auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + u'/' + kFolderPrefix
+                                                   + QString::number(QCoreApplication::applicationPid())
+                                                   + QStringLiteral("-XXXXXX"));
         if (!dir->isValid())
             throw std::runtime_error(QStringLiteral("The preview cannot create its folder: %1")
                                          .arg(dir->errorString())
@@ -119,7 +168,7 @@ void EngineView::setDocument(const QByteArray &html)
     }
     const QString path = m_dir->filePath(QStringLiteral("page-%1.html").arg(++m_serial));
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(html) != html.size() || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(m_html) != m_html.size() || !file.flush()) {
         const QString error = file.errorString();
         file.remove();
         throw std::runtime_error(QStringLiteral("The preview cannot write %1: %2").arg(path, error).toStdString());
@@ -151,10 +200,13 @@ void EngineView::runJavaScript(const QString &script, std::function<void(const Q
 
 void EngineView::onLoadFinished(bool ok)
 {
-    // A new document replaces the old one: there is no going back to a
-    // document the view no longer holds.
-    if (m_page->url() == m_documentUrl)
+    if (m_page->url() == m_documentUrl) {
+        // The engine has read the file; it goes.
+        QFile::remove(m_documentPath);
+        // A new document replaces the old one: there is no going back to a
+        // document the view no longer holds.
         m_page->history()->clear();
+    }
     if (m_loadFinished)
         m_loadFinished(ok);
 }

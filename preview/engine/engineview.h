@@ -11,6 +11,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
+#include <functional>
 #include <memory>
 
 class QWebEngineProfile;
@@ -35,7 +36,9 @@ private:
 class PreviewPage : public QWebEnginePage
 {
 public:
-    PreviewPage(QWebEngineProfile *profile, QObject *parent);
+    // `reshowDocument` is asked to load the document anew when the page is
+    // reloaded or comes back to it from the history.
+    PreviewPage(QWebEngineProfile *profile, QObject *parent, std::function<void()> reshowDocument);
 
     void setDocument(const QUrl &url) { m_document = url; }
 
@@ -44,6 +47,7 @@ protected:
 
 private:
     QUrl m_document;
+    std::function<void()> m_reshowDocument;
 };
 
 class EngineView : public QWebEngineView, public BrowserView
@@ -61,13 +65,15 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    void showDocument();
     void onLoadFinished(bool ok);
 
     QWebEngineProfile *m_profile;
     RequestFilter *m_filter;
     PreviewPage *m_page;
-    // The document the view shows lives in a file of a private directory
-    // (see setDocument) for as long as it is the view's document.
+    QByteArray m_html;
+    // The engine reads the document from a file of a private directory while
+    // it loads it (see showDocument).
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_documentPath;
     QUrl m_documentUrl;

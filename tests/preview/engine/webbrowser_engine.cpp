@@ -5,6 +5,7 @@
 #include "text/codepage.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace enginetest {
 namespace {
@@ -194,29 +197,67 @@ TEST_F(Browser, PageCannotNavigateToALocalFileOrReachTheProgram)
     EXPECT_EQ(bodyText(), innerTextOf(text));
 }
 
-// The page travels to the engine as a file: one only this user can read,
-// gone as soon as another page replaces it, its folder gone with the control.
-TEST_F(Browser, KeepsThePageOnDiskOnlyInAPrivateFolderWhileItIsShown)
+// The page travels to the engine as a file that only this user can read; it
+// is gone once the page has loaded, and its folder goes with the control.
+TEST_F(Browser, HandsThePageOverInAPrivateFileThatGoesOnceLoaded)
 {
-    const auto shownFile = [this] {
-        return QUrl(evaluate(*browser, QStringLiteral("document.URL")).toString()).toLocalFile();
-    };
-    ASSERT_TRUE(loadAndWait(*browser, previewPage("first")));
-    const QString first = shownFile();
-    ASSERT_FALSE(first.isEmpty());
-    const QFileInfo folder(QFileInfo(first).path());
-    EXPECT_TRUE(QFileInfo::exists(first));
+    ASSERT_TRUE(loadAndWait(*browser, previewPage("page")));
+    const QString file = QUrl(evaluate(*browser, QStringLiteral("document.URL")).toString()).toLocalFile();
+    ASSERT_FALSE(file.isEmpty());
+    const QFileInfo folder(QFileInfo(file).path());
+    EXPECT_FALSE(QFileInfo::exists(file));
+    ASSERT_TRUE(folder.exists());
     EXPECT_EQ(folder.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    ASSERT_TRUE(loadAndWait(*browser, previewPage("second")));
-    const QString second = shownFile();
-    EXPECT_NE(second, first);
-    EXPECT_TRUE(QFileInfo::exists(second));
-    EXPECT_FALSE(QFileInfo::exists(first));
-
     browser.reset();
     EXPECT_FALSE(QFileInfo::exists(folder.filePath()));
+}
+
+// A run that was killed leaves its folder behind; the next one removes it,
+// but never the folder of a run that goes on.
+TEST_F(EngineTest, RemovesPreviewFoldersThatEndedRunsLeftBehind)
+{
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const QDir temp(QDir::tempPath());
+    const QString left = temp.filePath(QStringLiteral("plumora-preview-%1-test").arg(ended));
+    const QString running = temp.filePath(QStringLiteral("plumora-preview-%1-test").arg(::getppid()));
+    for (const QString &folder : {left, running}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile page(folder + QStringLiteral("/page-1.html"));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("page");
+    }
+
+    WebBrowser browser;
+    EXPECT_TRUE(loadAndWait(browser, previewPage("x")));
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(QFileInfo::exists(running));
+    QDir(left).removeRecursively();
+    QDir(running).removeRecursively();
+}
+
+// The page's file is gone by then, yet the page shows again.
+TEST_F(Browser, ReloadingOrComingBackFromALinkShowsThePageAgain)
+{
+    TestServer server;
+    const QByteArray text = cp950::fromUnicode(QStringLiteral("再看一次\r\n"));
+    ASSERT_TRUE(loadAndWait(*browser, previewPage(text)));
+
+    browser->runJavaScript(QStringLiteral("location.reload()"), nullptr);
+    ASSERT_TRUE(waitForGoodLoad(*browser));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bodyText() == innerTextOf(text); }, 20000)) << bodyText().toStdString();
+
+    browser->runJavaScript(QStringLiteral("location.href = '%1'").arg(server.url(QStringLiteral("/text.txt")).toString()), nullptr);
+    ASSERT_TRUE(waitForGoodLoad(*browser));
+    EXPECT_EQ(bodyText(), QStringLiteral("network text"));
+    browser->runJavaScript(QStringLiteral("history.back()"), nullptr);
+    ASSERT_TRUE(waitForGoodLoad(*browser));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bodyText() == innerTextOf(text); }, 20000)) << bodyText().toStdString();
 }
 
 TEST_F(EngineTest, PreviewWindowKeepsItsPageWhenClosedAndShownAgain)
