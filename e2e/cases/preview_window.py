@@ -2,7 +2,7 @@
 only hides it and the program goes on; F11 again shows it once more, one
 window only, and the editor text is untouched."""
 
-from harness import check
+from harness import wait_for
 from mainwindow import MainWindow
 
 PREVIEW = "網頁預覽"
@@ -19,7 +19,10 @@ def run(s):
     s.wait_title(w.wid, "Plumora 3.0--未命名")
     s.key("F11")
     again = s.wait_for_window(title=PREVIEW, exclude=(w.wid,), timeout=60)
-    previews = [x for x in s.program_windows() if s.window_name(x) == PREVIEW and not s.is_override_redirect(x)]
-    check(len(previews) == 1, f"{len(previews)} preview windows are shown, expected one")
+    # Only ever one preview window is on the screen.
+    def previews():
+        return [x for x in s.program_windows()
+                if not s.is_override_redirect(x) and s.window_name(x) == PREVIEW]
+    wait_for("exactly one preview window", lambda: len(previews()) == 1, alive=s.check_alive)
     s.x("xdotool", "windowactivate", "--sync", str(w.wid))
     w.send_to_clipboard(b"[b]preview[/b]")
