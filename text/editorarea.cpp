@@ -3,6 +3,7 @@
 #include "text/codepage.h"
 #include "text/errors.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFile>
@@ -83,8 +84,24 @@ private:
     bool m_undoing;
 };
 
+namespace {
+
+// The widget's own accessibility object turns every change into character
+// offsets counted from the start of the document, a scan of the whole text
+// per keystroke. The editor area gets a plain editable-text object instead.
+QAccessibleInterface *editorAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("EditorArea"))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::EditableText);
+    return nullptr;
+}
+
+} // namespace
+
 EditorArea::EditorArea(QWidget *parent) : QsciScintillaBase(parent)
 {
+    static const bool accessibleInstalled = (QAccessible::installFactory(editorAccessible), true);
+    Q_UNUSED(accessibleInstalled);
     configure();
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char *text, int length, int linesAdded, int, int, int, int, int) {

@@ -1,0 +1,226 @@
+// The editor area with the big posts of the corpus, on the real widget:
+// opening and saving a file, the caret display with the caret at the end of
+// the text, and a keystroke at the end measured from the key press until the
+// widget is idle again (the repaint included).
+//
+// Each benchmark reports the process's resident memory (VmRSS) as a counter.
+// The load benchmarks read each file into a fresh editor; the others share
+// one editor per file, loaded once. Run a load benchmark alone for a figure
+// that holds only that document: --benchmark_filter=BM_Editor_Load_20MB.
+#include "document/caretdisplay.h"
+#include "support/corpus.h"
+#include "text/editorarea.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr const char *k20MB = "forum_20MB.big5.txt";
+constexpr const char *k100MB = "forum_100MB.big5.txt";
+constexpr const char *kLongLine = "forum_longline_5MB.big5.txt";
+
+double residentMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// Runs the event loop until a pass finds nothing to do: posted events
+// (repaints, deferred work) and due timers are all handled.
+void processUntilIdle()
+{
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    while (dispatcher->processEvents(QEventLoop::AllEvents)) {
+    }
+}
+
+// Counts the paint events of the editor's viewport, to show that a measured
+// keystroke did repaint the widget.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+struct Editor
+{
+    std::unique_ptr<EditorArea> area;
+    PaintCounter counter;
+};
+
+// A shown, focused editor area of the main window's size, in the main
+// window's editor font (16 px Ming; help/fonts.h picks this family here).
+std::unique_ptr<Editor> makeEditor()
+{
+    auto e = std::make_unique<Editor>();
+    e->area = std::make_unique<EditorArea>();
+    QFont ming(QStringLiteral("AR PL UMing TW"));
+    ming.setPixelSize(16);
+    e->area->setEditorFont(ming);
+    e->area->resize(780, 520);
+    e->area->show();
+    e->area->activateWindow();
+    e->area->setFocus();
+    e->area->viewport()->installEventFilter(&e->counter);
+    processUntilIdle();
+    return e;
+}
+
+bool haveCorpus(benchmark::State &state, const char *name)
+{
+    if (QFile::exists(corpusPath(name)))
+        return true;
+    state.SkipWithError("Big5 corpus missing: build it with make_corpus.sh, or set PLUMORA_CORPUS");
+    return false;
+}
+
+// loadFromFile into an empty editor, then the event loop until the widget
+// has shown the text and is idle.
+void runLoad(benchmark::State &state, const char *name)
+{
+    if (!haveCorpus(state, name))
+        return;
+    const auto e = makeEditor();
+    const QString path = corpusPath(name);
+    for (auto _ : state) {
+        state.PauseTiming();
+        e->area->clearText();
+        processUntilIdle();
+        state.ResumeTiming();
+        e->area->loadFromFile(path);
+        processUntilIdle();
+    }
+    state.counters["RSS_MB"] = residentMB();
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+
+void BM_Editor_Load_20MB(benchmark::State &state) { runLoad(state, k20MB); }
+BENCHMARK(BM_Editor_Load_20MB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+
+void BM_Editor_Load_100MB(benchmark::State &state) { runLoad(state, k100MB); }
+BENCHMARK(BM_Editor_Load_100MB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+
+// The editors that the benchmarks below share: each file loaded once, with
+// the caret at its end.
+Editor *loaded(benchmark::State &state, const char *name)
+{
+    // Never destroyed: no widget may outlive the QApplication of main().
+    static auto *editors = new std::map<std::string, std::unique_ptr<Editor>>;
+    if (!haveCorpus(state, name))
+        return nullptr;
+    std::unique_ptr<Editor> &e = (*editors)[name];
+    if (!e) {
+        e = makeEditor();
+        e->area->loadFromFile(corpusPath(name));
+        e->area->setSelStart(e->area->length());
+        processUntilIdle();
+    }
+    return e.get();
+}
+
+// saveToFile into a new file of a temporary folder (written, flushed to the
+// disk and renamed into place).
+void runSave(benchmark::State &state, const char *name)
+{
+    Editor *e = loaded(state, name);
+    if (!e)
+        return;
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("saved.txt"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(target);
+        state.ResumeTiming();
+        e->area->saveToFile(target);
+    }
+    if (QFileInfo(target).size() != e->area->length())
+        state.SkipWithError("the saved file differs in size from the text");
+    state.counters["RSS_MB"] = residentMB();
+    state.SetBytesProcessed(state.iterations() * QFileInfo(target).size());
+}
+
+void BM_Editor_Save_20MB(benchmark::State &state) { runSave(state, k20MB); }
+BENCHMARK(BM_Editor_Save_20MB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+
+void BM_Editor_Save_100MB(benchmark::State &state) { runSave(state, k100MB); }
+BENCHMARK(BM_Editor_Save_100MB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+
+// The status bar's caret display with the caret at the very end.
+void runCaretDisplay(benchmark::State &state, const char *name)
+{
+    Editor *e = loaded(state, name);
+    if (!e)
+        return;
+    e->area->setSelStart(e->area->length());
+    processUntilIdle();
+    QString shown;
+    for (auto _ : state) {
+        shown = caretPositionText(*e->area);
+        benchmark::DoNotOptimize(shown.constData());
+    }
+    state.SetLabel(shown.trimmed().toStdString());
+    state.counters["RSS_MB"] = residentMB();
+}
+
+void BM_Editor_CaretDisplayAtEnd_20MB(benchmark::State &state) { runCaretDisplay(state, k20MB); }
+BENCHMARK(BM_Editor_CaretDisplayAtEnd_20MB)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+void BM_Editor_CaretDisplayAtEnd_LongLine5MB(benchmark::State &state) { runCaretDisplay(state, kLongLine); }
+BENCHMARK(BM_Editor_CaretDisplayAtEnd_LongLine5MB)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+// One character typed at the end: a key press and its release posted to the
+// widget, then the event loop until idle (the repaint included).
+void runTypeAtEnd(benchmark::State &state, const char *name)
+{
+    Editor *e = loaded(state, name);
+    if (!e)
+        return;
+    e->area->setSelStart(e->area->length());
+    processUntilIdle();
+    const EditorArea::Pos before = e->area->length();
+    e->counter.paints = 0;
+    for (auto _ : state) {
+        QCoreApplication::postEvent(e->area.get(),
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+        QCoreApplication::postEvent(e->area.get(),
+                                    new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+        processUntilIdle();
+    }
+    if (e->area->length() != before + static_cast<EditorArea::Pos>(state.iterations()))
+        state.SkipWithError("the keys did not reach the text");
+    state.counters["paints_per_key"] = static_cast<double>(e->counter.paints) / static_cast<double>(state.iterations());
+    state.counters["RSS_MB"] = residentMB();
+}
+
+void BM_Editor_TypeAtEnd_20MB(benchmark::State &state) { runTypeAtEnd(state, k20MB); }
+BENCHMARK(BM_Editor_TypeAtEnd_20MB)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
+
+void BM_Editor_TypeAtEnd_LongLine5MB(benchmark::State &state) { runTypeAtEnd(state, kLongLine); }
+BENCHMARK(BM_Editor_TypeAtEnd_LongLine5MB)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
+
+} // namespace

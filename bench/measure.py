@@ -1,0 +1,722 @@
+#!/usr/bin/env python3
+"""Whole-program measurements of Plumora next to a peer Qt editor (FeatherPad).
+
+Each run starts its own X server (Xvfb, display picked by the server) and
+openbox, runs the programs there with a private HOME, drives them with real X
+input through xdotool, and stops everything by PID. Measured, 5 runs each:
+
+  start-up          exec to the main window mapped with its first caption
+  idle memory       VmRSS of the process once it has been idle for ~1 s
+  open 20 / 100 MB  Ctrl+O, the path typed into the file dialog, Return, until
+                    the caption names the file and the process is idle (its
+                    CPU time stops growing); VmRSS then
+  first preview     (Plumora) the 1 MB and the 20 MB post opened, then F11,
+                    until the preview window is mapped, the browser engine's
+                    processes have gone idle and the page shows something
+                    (its pixels are not all one colour); during the 20 MB
+                    preview the main window is probed for responsiveness
+                    (Ctrl+F must bring up the find dialog)
+
+The peer runs under the zh_TW.BIG5 locale so that it reads the Big5 files
+(the locale is generated with localedef when missing; FeatherPad is installed
+with apt-get when missing). Plumora runs under C.UTF-8 like the end-to-end
+tests: it reads CP950 by itself.
+
+Prints each figure's median, the ratio to the peer's and the goal, as a
+Markdown table, and the machine. Only the standard library and the X tools
+(Xvfb, openbox, xdotool, xprop, xwd) are used.
+
+    python3 bench/measure.py --program build/bin/plumora --corpus corpus
+"""
+
+import argparse
+import ctypes
+import json
+import os
+import platform
+import re
+import shutil
+import signal
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(HERE)
+
+UNTITLED = "Plumora 3.0--未命名"
+PREVIEW = "網頁預覽"
+FIND = "尋找"
+PEER = "featherpad"
+PEER_LOCALE = "zh_TW.BIG5"
+# The engine alone, loading the 1 MB post's preview page from a file.
+ENGINE_FROM_FILE_S = 2.5
+
+# New windows take the focus; only Alt+F4 is bound, every other key reaches
+# the program.
+OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse><focusLast>yes</focusLast></focus>
+  <placement><policy>Smart</policy><center>yes</center></placement>
+  <desktops><number>1</number><firstdesk>1</firstdesk></desktops>
+  <applications/>
+  <keyboard><keybind key="A-F4"><action name="Close"/></keybind></keyboard>
+  <mouse/>
+</openbox_config>
+"""
+
+
+class Failure(RuntimeError):
+    pass
+
+
+class Timeout(Failure):
+    pass
+
+
+def log(*args):
+    print(*args, file=sys.stderr, flush=True)
+
+
+def _die_with_parent():
+    # Should this script be killed, the kernel ends what it started as well.
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+# --- /proc ----------------------------------------------------------------------
+
+def cpu_ns(pids):
+    """CPU time used so far by all threads of the given processes, in ns."""
+    total = 0
+    for pid in pids:
+        try:
+            tasks = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            continue
+        for tid in tasks:
+            try:
+                with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                    total += int(f.read().split()[0])
+            except (OSError, ValueError, IndexError):
+                pass
+    return total
+
+
+def rss_mb(pid):
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1]) / 1024.0
+    except OSError:
+        pass
+    return float("nan")
+
+
+def descendants(pid):
+    """pid and every process below it (the browser engine's helpers)."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # The command name may hold spaces and parentheses: ppid follows the last ')'.
+        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+        children.setdefault(ppid, []).append(int(entry))
+    found, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        found.append(p)
+        todo.extend(children.get(p, []))
+    return found
+
+
+def process_names(pids):
+    names = []
+    for p in pids:
+        try:
+            with open(f"/proc/{p}/comm") as f:
+                names.append(f.read().strip())
+        except OSError:
+            pass
+    return names
+
+
+# --- one X session ------------------------------------------------------------------
+
+class Session:
+    """Xvfb and openbox of one run, and the programs started on them."""
+
+    def __init__(self):
+        self.tmp = tempfile.mkdtemp(prefix="plumora-measure-")
+        self.procs = []  # (label, Popen), stopped in reverse order
+        self.display = None
+        self.env = None
+
+    def __enter__(self):
+        try:
+            self._start_x()
+            self._start_wm()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def close(self):
+        for label, proc in reversed(self.procs):
+            self._stop(proc, group=label.startswith("app:"))
+        self.procs = []
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    @staticmethod
+    def _stop(proc, group):
+        if proc.poll() is None:
+            try:
+                if group:
+                    os.killpg(proc.pid, signal.SIGTERM)
+                else:
+                    proc.terminate()
+                proc.wait(timeout=10)
+            except (subprocess.TimeoutExpired, ProcessLookupError):
+                try:
+                    if group:
+                        os.killpg(proc.pid, signal.SIGKILL)
+                    else:
+                        proc.kill()
+                except ProcessLookupError:
+                    pass
+                proc.wait(timeout=10)
+        elif group:
+            # Whatever the program left behind in its group (engine helpers).
+            try:
+                os.killpg(proc.pid, signal.SIGKILL)
+            except (ProcessLookupError, PermissionError):
+                pass
+
+    def _start_x(self):
+        read_fd, write_fd = os.pipe()
+        try:
+            proc = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
+                 "-nolisten", "tcp", "-noreset", "+extension", "XTEST"],
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                pass_fds=(write_fd,), preexec_fn=_die_with_parent)
+            self.procs.append(("Xvfb", proc))
+            os.close(write_fd)
+            write_fd = None
+            number = b""
+            while not number.endswith(b"\n"):
+                chunk = os.read(read_fd, 16)
+                if not chunk:
+                    raise Failure("Xvfb exited before reporting its display")
+                number += chunk
+        finally:
+            os.close(read_fd)
+            if write_fd is not None:
+                os.close(write_fd)
+        self.display = ":" + number.decode().strip()
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "DISPLAY": self.display,
+            "QT_QPA_PLATFORM": "xcb",
+            "DBUS_SESSION_BUS_ADDRESS": "disabled:",
+            "NO_AT_BRIDGE": "1",
+            "LC_ALL": "C.UTF-8",
+        }
+
+    def _start_wm(self):
+        rc = os.path.join(self.tmp, "openbox-rc.xml")
+        with open(rc, "w") as f:
+            f.write(OPENBOX_RC)
+        self._spawn("openbox", ["openbox", "--sm-disable", "--config-file", rc], self.env)
+        # openbox publishes its client lists once it manages windows.
+        wait_for("openbox to manage the screen",
+                 lambda: "_NET_CLIENT_LIST_STACKING(WINDOW)" in self.x(
+                     "xprop", "-root", "_NET_CLIENT_LIST_STACKING", check=False), timeout=20)
+
+    def _spawn(self, label, argv, env, cwd=None, group=False):
+        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, env=env, cwd=cwd,
+                                start_new_session=group, preexec_fn=_die_with_parent)
+        self.procs.append((label, proc))
+        return proc
+
+    def x(self, *argv, check=True, binary=False, timeout=30):
+        r = subprocess.run(argv, env=self.env, capture_output=True, timeout=timeout)
+        if check and r.returncode != 0:
+            raise Failure(f"{' '.join(argv)} failed: {r.stderr.decode(errors='replace')}")
+        return r.stdout if binary else r.stdout.decode("utf-8", "replace")
+
+    def start_program(self, name, argv, lang):
+        """Starts a program with a private HOME; returns an App."""
+        home = tempfile.mkdtemp(prefix="home-", dir=self.tmp)
+        runtime = os.path.join(home, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        env = dict(self.env)
+        env.update({
+            "HOME": home,
+            "XDG_RUNTIME_DIR": runtime,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+            "TMPDIR": home,
+            "LANG": lang,
+            "LC_ALL": lang,
+        })
+        started = time.monotonic()
+        proc = self._spawn("app:" + name, argv, env, cwd=home, group=True)
+        return App(self, name, proc, started)
+
+    def stop_program(self, app):
+        for i, (label, proc) in enumerate(self.procs):
+            if proc is app.proc:
+                self._stop(proc, group=True)
+                del self.procs[i]
+                return
+
+
+def wait_for(what, probe, timeout, interval=0.01, alive=None):
+    deadline = time.monotonic() + timeout
+    while True:
+        if alive:
+            alive()
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise Timeout(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+# --- one program ------------------------------------------------------------------
+
+class App:
+    def __init__(self, session, name, proc, started):
+        self.s = session
+        self.name = name
+        self.proc = proc
+        self.started = started
+        self.main = None
+
+    def alive(self):
+        if self.proc.poll() is not None:
+            raise Failure(f"{self.name} exited with code {self.proc.returncode}")
+
+    def windows(self, title=None):
+        """Mapped windows of the program (by PID), optionally only those
+        whose title matches the regular expression `title`. Titles are
+        compared here: xdotool's own --name matching is unreliable with
+        Chinese text."""
+        out = self.s.x("xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid), check=False)
+        wids = [int(w) for w in out.split()]
+        if title is None:
+            return wids
+        return [w for w in wids if re.search(title, self.title(w))]
+
+    def title(self, wid):
+        return self.s.x("xdotool", "getwindowname", str(wid), check=False).rstrip("\n")
+
+    def is_popup(self, wid):
+        return "Override Redirect State: yes" in self.s.x("xwininfo", "-id", str(wid), check=False)
+
+    def key(self, *keys):
+        self.alive()
+        self.s.x("xdotool", "key", "--clearmodifiers", *keys)
+
+    def activate(self, wid):
+        self.s.x("xdotool", "windowactivate", "--sync", str(wid), check=False)
+
+    def wait_main(self, title_regex, timeout=60):
+        """Seconds from exec to the main window mapped with its caption."""
+        wids = wait_for("the main window", lambda: self.windows(title_regex), timeout, interval=0.005,
+                        alive=self.alive)
+        shown = time.monotonic()
+        self.main = wids[0]
+        return shown - self.started
+
+    def settle(self, since, quiet=0.6, timeout=600, include_children=False, ready=None):
+        """Waits until the program's CPU time stops growing; returns the time
+        its last busy moment ended (monotonic), never before `since`.
+
+        Busy means more than 10 % of a core over a 25 ms slot (the caret's
+        blinking stays far below). ready(), when given, must hold too."""
+        slot = 0.025
+        threshold = 0.10 * slot * 1e9
+        pids = lambda: descendants(self.proc.pid) if include_children else [self.proc.pid]
+        last_busy = since
+        prev = cpu_ns(pids())
+        deadline = time.monotonic() + timeout
+        while True:
+            time.sleep(slot)
+            self.alive()
+            now = time.monotonic()
+            c = cpu_ns(pids())
+            if c - prev > threshold:
+                last_busy = now
+            prev = c
+            if now - last_busy >= quiet and (ready is None or ready()):
+                return last_busy
+            if now > deadline:
+                raise Timeout(f"{self.name} did not go idle within {timeout:.0f} s")
+
+    def idle_rss(self):
+        """VmRSS after ~1 s idle."""
+        self.settle(time.monotonic())
+        time.sleep(1.0)
+        return rss_mb(self.proc.pid)
+
+    def open_file(self, path, timeout=600):
+        """Ctrl+O, the path typed into the file dialog, Return; seconds until
+        the caption names the file and the process is idle."""
+        self.activate(self.main)
+        before = set(self.windows())
+        self.key("ctrl+o")
+        dialog = wait_for("the file dialog",
+                          lambda: [w for w in self.windows() if w not in before and not self.is_popup(w)],
+                          30, interval=0.02, alive=self.alive)[0]
+        self.settle(time.monotonic(), quiet=0.3)
+        self.s.x("xdotool", "type", "--delay", "10", path)
+        self.settle(time.monotonic(), quiet=0.3)
+        # The file name box completes what is typed in a popup list; a
+        # Return there only takes the completion, so close it first.
+        for _ in range(3):
+            popups = [w for w in self.windows() if w not in before and self.is_popup(w)]
+            if not popups:
+                break
+            self.key("Escape")
+            self.settle(time.monotonic(), quiet=0.2)
+        if dialog not in self.windows():
+            raise Failure("the file dialog closed before the path was confirmed")
+        name = os.path.basename(path)
+        t0 = time.monotonic()
+        self.key("Return")
+        titled = [None]
+
+        def caption_names_file():
+            if titled[0] is None and name in self.title(self.main):
+                titled[0] = time.monotonic()
+            return titled[0] is not None
+
+        wait_for(f"the caption to name {name}", caption_names_file, timeout, interval=0.01, alive=self.alive)
+        done = self.settle(t0, timeout=timeout)
+        return max(done, titled[0]) - t0
+
+    def preview(self, timeout=600):
+        """F11; seconds until the preview window is mapped, the engine's
+        processes are idle and the page shows something (its pixels are not
+        all one colour). Returns (seconds, titles of other new windows such
+        as error boxes, names of the engine's processes)."""
+        before = set(self.windows())
+        t0 = time.monotonic()
+        self.key("F11")
+        wait_for("the preview window", lambda: self.windows("^" + PREVIEW + "$"), timeout,
+                 interval=0.01, alive=self.alive)
+        mapped = time.monotonic()
+        shown = [None]
+        done = self.settle(t0, quiet=0.8, timeout=timeout, include_children=True,
+                           ready=lambda: self._page_shows(shown))
+        engine = process_names(descendants(self.proc.pid)[1:])
+        return max(done, mapped, shown[0]) - t0, self._new_windows(before), engine
+
+    def preview_responsiveness(self, timeout=600):
+        """F11, then while the page loads the main window is asked for its
+        find dialog again and again (Ctrl+F, Escape). Returns (the slowest
+        answer in s, the number of probes, titles of other new windows)."""
+        before = set(self.windows())
+        self.key("F11")
+        wait_for("the preview window", lambda: self.windows("^" + PREVIEW + "$"), timeout,
+                 interval=0.01, alive=self.alive)
+        shown = [None]
+        responses = []
+        deadline = time.monotonic() + timeout
+        while True:
+            responses.append(self.find_dialog_latency())
+            for w in self.windows("^" + PREVIEW + "$"):
+                self.activate(w)
+            try:
+                self.settle(time.monotonic(), quiet=0.8, timeout=1.5, include_children=True,
+                            ready=lambda: self._page_shows(shown))
+                break
+            except Timeout:
+                if time.monotonic() > deadline:
+                    raise
+        return max(responses), len(responses), self._new_windows(before)
+
+    def _page_shows(self, shown):
+        # The window is made anew when the engine's view moves in: look it
+        # up by its title every time.
+        if shown[0] is None and any(not uniform(self.s, w) for w in self.windows("^" + PREVIEW + "$")):
+            shown[0] = time.monotonic()
+        return shown[0] is not None
+
+    def _new_windows(self, before):
+        titles = (self.title(w) for w in self.windows() if w not in before and not self.is_popup(w))
+        return [t for t in titles if t not in (PREVIEW, FIND)]
+
+    def find_dialog_latency(self):
+        """Seconds from Ctrl+F in the main window to its find dialog "尋找"
+        mapped (then hidden again with Escape)."""
+        self.activate(self.main)
+        t0 = time.monotonic()
+        self.key("ctrl+f")
+        dialog = wait_for("the find dialog", lambda: self.windows("^" + FIND + "$"), 120, interval=0.01,
+                          alive=self.alive)[0]
+        latency = time.monotonic() - t0
+        self.activate(dialog)
+        self.key("Escape")
+        wait_for("the find dialog to close", lambda: not self.windows("^" + FIND + "$"), 30, alive=self.alive)
+        return latency
+
+
+def uniform(session, wid):
+    """Whether every pixel of the window's area has one colour (xwd dump)."""
+    blob = session.x("xwd", "-id", str(wid), "-silent", binary=True, check=False)
+    if len(blob) < 100:
+        return True
+    h = struct.unpack(">25I", blob[:100])
+    header_size, width, height, byte_order = h[0], h[4], h[5], h[7]
+    bits_per_pixel, bytes_per_line, ncolors = h[11], h[12], h[19]
+    data = blob[header_size + 12 * ncolors:]
+    if bits_per_pixel != 32 or len(data) < bytes_per_line * height or width == 0:
+        return True
+    pad = 3 if byte_order == 0 else 0  # the unused byte of a 24-bit pixel
+    reference = None
+    for y in range(height):
+        row = bytearray(data[y * bytes_per_line:y * bytes_per_line + 4 * width])
+        row[pad::4] = bytes(width)
+        if reference is None:
+            reference = bytes(row[:4]) * width
+        if row != reference:
+            return False
+    return True
+
+
+# --- set-up -------------------------------------------------------------------------
+
+def ensure_peer():
+    if shutil.which(PEER):
+        return
+    log(f"installing {PEER} with apt-get")
+    if subprocess.run(["apt-get", "install", "-y", PEER], capture_output=True).returncode != 0:
+        subprocess.run(["apt-get", "update"], capture_output=True)
+        subprocess.run(["apt-get", "install", "-y", PEER], check=True, capture_output=True)
+
+
+def ensure_locale():
+    have = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.lower().split()
+    if PEER_LOCALE.lower() in have or "zh_tw.big5" in have:
+        return
+    log(f"generating the locale {PEER_LOCALE} with localedef")
+    subprocess.run(["localedef", "-i", "zh_TW", "-f", "BIG5", PEER_LOCALE], check=True, capture_output=True)
+
+
+def check_tools(peer):
+    tools = ["Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xwd"] + ([PEER] if peer else [])
+    missing = [t for t in tools if not shutil.which(t)]
+    if missing:
+        raise Failure("missing tools: " + ", ".join(missing) + " (scripts/install-deps.sh installs them)")
+
+
+def machine():
+    model = "?"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    with open("/proc/meminfo") as f:
+        mem_kb = int(re.search(r"MemTotal:\s+(\d+)", f.read()).group(1))
+    return {"nproc": os.cpu_count(), "cpu": model, "ram_gib": round(mem_kb / 1024 / 1024, 1),
+            "kernel": platform.release(), "load": os.getloadavg()}
+
+
+# --- the runs -------------------------------------------------------------------------
+
+def plumora_figures(s, program, corpus, figures, with_100, with_preview):
+    untitled = "^" + re.escape(UNTITLED) + "$"
+    lang = "C.UTF-8"
+
+    app = s.start_program("plumora", [program], lang)
+    figures.setdefault("startup", []).append(app.wait_main(untitled))
+    figures.setdefault("idle_rss", []).append(app.idle_rss())
+    figures.setdefault("open20", []).append(app.open_file(os.path.join(corpus, "forum_20MB.big5.txt")))
+    figures.setdefault("rss20", []).append(app.idle_rss())
+    s.stop_program(app)
+
+    if with_100:
+        app = s.start_program("plumora", [program], lang)
+        app.wait_main(untitled)
+        app.settle(time.monotonic())
+        figures.setdefault("open100", []).append(app.open_file(os.path.join(corpus, "forum_100MB.big5.txt")))
+        figures.setdefault("rss100", []).append(app.idle_rss())
+        s.stop_program(app)
+
+    if with_preview:
+        app = s.start_program("plumora", [program], lang)
+        app.wait_main(untitled)
+        app.settle(time.monotonic())
+        app.open_file(os.path.join(corpus, "forum_1MB.big5.txt"))
+        seconds, errors, engine = app.preview()
+        figures.setdefault("preview1", []).append(seconds)
+        figures.setdefault("preview1_errors", []).append(errors)
+        figures.setdefault("engine_processes", []).append(engine)
+        s.stop_program(app)
+
+        app = s.start_program("plumora", [program], lang)
+        app.wait_main(untitled)
+        app.settle(time.monotonic())
+        app.open_file(os.path.join(corpus, "forum_20MB.big5.txt"))
+        seconds, errors, _ = app.preview()
+        figures.setdefault("preview20", []).append(seconds)
+        figures.setdefault("preview20_errors", []).append(errors)
+        s.stop_program(app)
+
+        # The same again, asking the main window for its find dialog meanwhile.
+        app = s.start_program("plumora", [program], lang)
+        app.wait_main(untitled)
+        app.settle(time.monotonic())
+        app.open_file(os.path.join(corpus, "forum_20MB.big5.txt"))
+        worst, probes, errors = app.preview_responsiveness()
+        figures.setdefault("preview20_response", []).append(worst)
+        figures.setdefault("preview20_probes", []).append(probes)
+        figures.setdefault("preview20_errors", []).append(errors)
+        s.stop_program(app)
+
+
+def peer_figures(s, corpus, figures, with_100):
+    # Its first caption under the zh_TW locale: an untitled document.
+    fresh = "^未命名$"
+    app = s.start_program(PEER, [PEER], PEER_LOCALE)
+    figures.setdefault("startup", []).append(app.wait_main(fresh))
+    figures.setdefault("idle_rss", []).append(app.idle_rss())
+    figures.setdefault("open20", []).append(app.open_file(os.path.join(corpus, "forum_20MB.big5.txt")))
+    figures.setdefault("rss20", []).append(app.idle_rss())
+    s.stop_program(app)
+
+    if with_100:
+        app = s.start_program(PEER, [PEER], PEER_LOCALE)
+        app.wait_main(fresh)
+        app.settle(time.monotonic())
+        figures.setdefault("open100", []).append(app.open_file(os.path.join(corpus, "forum_100MB.big5.txt")))
+        figures.setdefault("rss100", []).append(app.idle_rss())
+        s.stop_program(app)
+
+
+# --- the report -------------------------------------------------------------------------
+
+# (key, label, unit, goal as a ratio to the peer's, absolute goal)
+ROWS = [
+    ("startup", "Start-up to the main window", "s", 0.75, None),
+    ("idle_rss", "Memory at idle", "MB", 0.6, None),
+    ("open20", "Open the 20 MB post", "s", 0.3, 1.0),
+    ("rss20", "Memory with the 20 MB post", "MB", 0.8, 200.0),
+    ("open100", "Open the 100 MB post", "s", 0.25, 4.0),
+    ("rss100", "Memory with the 100 MB post", "MB", 0.8, 700.0),
+]
+
+
+def median(values):
+    values = [v for v in values if isinstance(v, (int, float))]
+    return statistics.median(values) if values else None
+
+
+def fmt(value, unit):
+    if value is None:
+        return "–"
+    return f"{value:.2f} s" if unit == "s" else f"{value:.0f} MB"
+
+
+def report(ours, peer, info, runs):
+    lines = ["| Figure (median of %d runs) | Plumora | FeatherPad | Ratio | Goal | Met |" % runs,
+             "|---|---:|---:|---:|---|---|"]
+    for key, label, unit, ratio_goal, absolute in ROWS:
+        a, b = median(ours.get(key, [])), median(peer.get(key, []))
+        if a is None:
+            continue
+        ratio = a / b if a is not None and b else None
+        goal = f"≤ {ratio_goal} × peer" + (f", < {fmt(absolute, unit)}" if absolute else "")
+        checks = ([ratio <= ratio_goal] if ratio is not None else []) + ([a < absolute] if absolute else [])
+        met = "–" if not checks else ("yes" if all(checks) else "no")
+        lines.append(f"| {label} | {fmt(a, unit)} | {fmt(b, unit)} | "
+                     f"{'–' if ratio is None else f'{ratio:.2f}'} | {goal} | {met} |")
+    p1 = median(ours.get("preview1", []))
+    if p1 is not None:
+        ratio = p1 / ENGINE_FROM_FILE_S
+        lines.append(f"| First preview of the 1 MB post | {fmt(p1, 's')} | engine from a file: "
+                     f"{ENGINE_FROM_FILE_S:.2f} s | {ratio:.2f} | ≤ 1.2 × engine | {'yes' if ratio <= 1.2 else 'no'} |")
+    p20 = median(ours.get("preview20", []))
+    if p20 is not None:
+        worst = max((r for r in ours.get("preview20_response", []) if r is not None), default=None)
+        errors = sorted({e for run in ours.get("preview20_errors", []) for e in run})
+        note = "no error window" if not errors else "windows: " + ", ".join(errors)
+        lines.append(f"| Preview of the 20 MB post | {fmt(p20, 's')} | – | – | shown, no size error, "
+                     f"main window responsive | {note}; slowest main-window response "
+                     f"{'–' if worst is None else f'{worst:.2f} s'} |")
+    lines.append("")
+    lines.append(f"Machine: {info['nproc']} cores, {info['cpu']}, {info['ram_gib']} GiB RAM, "
+                 f"Linux {info['kernel']}; load average before the runs "
+                 f"{info['load'][0]:.2f}, after {info['load_after'][0]:.2f}.")
+    return "\n".join(lines)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--program", default=os.path.join(REPO, "build", "bin", "plumora"))
+    ap.add_argument("--corpus", default=os.environ.get("PLUMORA_CORPUS", os.path.join(REPO, "corpus")))
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--no-peer", action="store_true", help="measure Plumora only")
+    ap.add_argument("--no-100mb", action="store_true", help="skip the 100 MB post")
+    ap.add_argument("--no-preview", action="store_true", help="skip the preview figures")
+    ap.add_argument("--json", help="also write every single figure to this file")
+    args = ap.parse_args()
+
+    corpus = os.path.abspath(args.corpus)
+    program = os.path.abspath(args.program)
+    with_100 = not args.no_100mb and os.path.exists(os.path.join(corpus, "forum_100MB.big5.txt"))
+    if not args.no_100mb and not with_100:
+        log("forum_100MB.big5.txt is missing: the 100 MB figures are skipped")
+    engine = os.path.join(os.path.dirname(program), "plumora_preview_engine.so")
+    with_preview = not args.no_preview and os.path.exists(engine)
+    if not args.no_preview and not with_preview:
+        log(f"{engine} is missing (target plumora_preview_engine): the preview figures are skipped")
+    if not args.no_peer:
+        ensure_peer()
+        ensure_locale()
+    check_tools(not args.no_peer)
+
+    info = machine()
+    ours, peer = {}, {}
+    for run in range(1, args.runs + 1):
+        log(f"run {run}/{args.runs}")
+        with Session() as s:
+            plumora_figures(s, program, corpus, ours, with_100, with_preview)
+        if not args.no_peer:
+            with Session() as s:
+                peer_figures(s, corpus, peer, with_100)
+        log("  plumora:", {k: v[-1] for k, v in ours.items()})
+        if peer:
+            log("  peer:", {k: v[-1] for k, v in peer.items()})
+    info["load_after"] = os.getloadavg()
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump({"plumora": ours, "peer": peer, "machine": info}, f, indent=1, ensure_ascii=False)
+    print(report(ours, peer, info, args.runs))
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Failure as e:
+        log(f"measure.py: {e}")
+        sys.exit(1)
