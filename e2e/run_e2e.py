@@ -37,9 +37,9 @@ def load_case(name):
     path = os.path.join(CASES_DIR, name + ".py")
     if not os.path.exists(path):
         raise SystemExit(f"no such case: {name} (known: {', '.join(all_cases())})")
-    spec = importlib.util.spec_from_file_location(f"e2e_case_{name}", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    case_spec = importlib.util.spec_from_file_location(f"e2e_case_{name}", path)
+    module = importlib.util.module_from_spec(case_spec)
+    case_spec.loader.exec_module(module)
     return module
 
 

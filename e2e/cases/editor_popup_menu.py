@@ -9,32 +9,11 @@ row drawn across most of the menu's width, an item a band of glyph rows
 The access keys of "全選(&A)" and "複製(&C)" are then used and their effect
 read from the clipboard."""
 
-from collections import Counter
 
 from harness import E2EFailure, E2ETimeout, check, wait_for
-from mainwindow import MainWindow
+from mainwindow import MainWindow, menu_bands
 
 EXPECTED_LAYOUT = ["item", "separator", "item", "item", "item", "separator", "item", "separator", "item"]
-
-
-def menu_layout(pixels):
-    inner = range(2, pixels.width - 2)  # leave out the menu's own frame
-    background = Counter(pixels.at(x, y) for y in range(pixels.height) for x in inner).most_common(1)[0][0]
-    bands, current = [], None
-    for y in range(2, pixels.height - 2):
-        ink = sum(1 for x in inner if pixels.at(x, y) != background)
-        kind = None if ink == 0 else ("line" if ink >= 0.6 * len(inner) else "glyphs")
-        if kind is None:
-            current = None
-            continue
-        if current is None:
-            current = {"rows": 0, "line": False, "top": y}
-            bands.append(current)
-        current["rows"] += 1
-        current["line"] |= kind == "line"
-    # A separator is a thin band; a tall band with full-width rows is an item
-    # drawn highlighted.
-    return [("separator" if b["line"] and b["rows"] <= 4 else "item", b["top"], b["rows"]) for b in bands]
 
 
 def open_popup(s, w, point):
@@ -59,7 +38,7 @@ def run(s):
     seen = []
 
     def layout_matches():
-        seen[:] = [menu_layout(s.pixels(g["x"], g["y"], g["width"], g["height"]))]
+        seen[:] = [menu_bands(s.pixels(g["x"], g["y"], g["width"], g["height"]))]
         return [kind for kind, _, _ in seen[0]] == EXPECTED_LAYOUT
     try:
         wait_for("the popup menu's layout", layout_matches, timeout=5.0, interval=0.2, alive=s.check_alive)
