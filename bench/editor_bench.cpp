@@ -204,16 +204,28 @@ void runTypeAtEnd(benchmark::State &state, const char *name)
     processUntilIdle();
     const EditorArea::Pos before = e->area->length();
     e->counter.paints = 0;
+    long paints = 0;
+    bool typed = true;
     for (auto _ : state) {
         QCoreApplication::postEvent(e->area.get(),
                                     new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
         QCoreApplication::postEvent(e->area.get(),
                                     new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
         processUntilIdle();
+        // Every keystroke meets the same text: the character goes again
+        // (else thousands of them would make the last line a long one).
+        state.PauseTiming();
+        paints += e->counter.paints;
+        typed = typed && e->area->length() == before + 1;
+        e->area->select(before, 1);
+        e->area->deleteSelection();
+        processUntilIdle();
+        e->counter.paints = 0;
+        state.ResumeTiming();
     }
-    if (e->area->length() != before + static_cast<EditorArea::Pos>(state.iterations()))
+    if (!typed || e->area->length() != before)
         state.SkipWithError("the keys did not reach the text");
-    state.counters["paints_per_key"] = static_cast<double>(e->counter.paints) / static_cast<double>(state.iterations());
+    state.counters["paints_per_key"] = static_cast<double>(paints) / static_cast<double>(state.iterations());
     state.counters["RSS_MB"] = residentMB();
 }
 

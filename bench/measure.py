@@ -543,7 +543,7 @@ def machine():
 
 # --- the runs -------------------------------------------------------------------------
 
-def plumora_figures(s, program, corpus, figures, with_100, with_preview):
+def plumora_figures(s, program, corpus, figures, with_100, with_preview, with_probes):
     untitled = "^" + re.escape(UNTITLED) + "$"
     lang = "C.UTF-8"
 
@@ -582,6 +582,8 @@ def plumora_figures(s, program, corpus, figures, with_100, with_preview):
         figures.setdefault("preview20_errors", []).append(errors)
         s.stop_program(app)
 
+        if not with_probes:
+            return
         # The same again, asking the main window for its find dialog meanwhile.
         app = s.start_program("plumora", [program], lang)
         app.wait_main(untitled)
@@ -678,6 +680,8 @@ def main():
     ap.add_argument("--no-peer", action="store_true", help="measure Plumora only")
     ap.add_argument("--no-100mb", action="store_true", help="skip the 100 MB post")
     ap.add_argument("--no-preview", action="store_true", help="skip the preview figures")
+    ap.add_argument("--probe-runs", type=int, default=1,
+                    help="in how many runs the main window is probed during the 20 MB preview")
     ap.add_argument("--json", help="also write every single figure to this file")
     args = ap.parse_args()
 
@@ -700,7 +704,7 @@ def main():
     for run in range(1, args.runs + 1):
         log(f"run {run}/{args.runs}")
         with Session() as s:
-            plumora_figures(s, program, corpus, ours, with_100, with_preview)
+            plumora_figures(s, program, corpus, ours, with_100, with_preview, run <= args.probe_runs)
         if not args.no_peer:
             with Session() as s:
                 peer_figures(s, corpus, peer, with_100)
