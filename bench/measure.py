@@ -13,9 +13,10 @@ input through xdotool, and stops everything by PID. Measured, 5 runs each:
   first preview     (Plumora) the 1 MB and the 20 MB post opened, then F11,
                     until the preview window is mapped, the browser engine's
                     processes have gone idle and the page shows something
-                    (its pixels are not all one colour); during the 20 MB
-                    preview the main window is probed for responsiveness
-                    (Ctrl+F must bring up the find dialog)
+                    (its pixels are not all one colour); in a further
+                    instance (first run only, --probe-runs) the main window is
+                    probed during the 20 MB preview: Ctrl+F must bring up the
+                    find dialog, again and again until the page is shown
 
 The peer runs under the zh_TW.BIG5 locale so that it reads the Big5 files
 (the locale is generated with localedef when missing; FeatherPad is installed
@@ -24,7 +25,9 @@ tests: it reads CP950 by itself.
 
 Prints each figure's median, the ratio to the peer's and the goal, as a
 Markdown table, and the machine. Only the standard library and the X tools
-(Xvfb, openbox, xdotool, xprop, xwd) are used.
+(Xvfb, openbox, xdotool, xprop, xwininfo, xwd) are used. The engine loading
+the 1 MB post's page from a file took 2.5 s on the reference machine
+(ENGINE_FROM_FILE_S); the first preview is compared with that.
 
     python3 bench/measure.py --program build/bin/plumora --corpus corpus
 """
