@@ -74,6 +74,7 @@ public:
     }
     ~ProgramChange()
     {
+        m_e->applyPending();
         --m_e->m_programDepth;
         if (m_undoing)
             m_e->m_undoing = false;
@@ -104,8 +105,8 @@ EditorArea::EditorArea(QWidget *parent) : QsciScintillaBase(parent)
     Q_UNUSED(accessibleInstalled);
     configure();
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char *text, int length, int linesAdded, int, int, int, int, int) {
-                onModified(position, type, text, length, linesAdded);
+            [this](int position, int type, const char *text, int length, int, int, int, int, int, int) {
+                onModified(position, type, text, length);
             });
 }
 
@@ -128,7 +129,7 @@ void EditorArea::configure()
     sci(SCI_SETEOLMODE, SC_EOL_CRLF);
     sci(SCI_SETPASTECONVERTENDINGS, 1);
     sci(SCI_SETUNDOCOLLECTION, 0); // undo is ours (single step)
-    sci(SCI_SETMODEVENTMASK, SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_MOD_BEFOREDELETE);
+    sci(SCI_SETMODEVENTMASK, SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
     for (int m = 0; m < 5; ++m)
         sci(SCI_SETMARGINWIDTHN, m, 0);
     sci(SCI_SETMARGINLEFT, 0, 2);
@@ -276,6 +277,7 @@ void EditorArea::forgetCheckpointsFrom(std::int64_t position)
 
 EditorArea::Pos EditorArea::toCp950(std::int64_t u) const
 {
+    sync();
     u = std::clamp<std::int64_t>(u, 0, utf8Length());
     const int line = static_cast<int>(sci(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(u)));
     const std::int64_t ls = utf8LineStart(line);
@@ -288,6 +290,7 @@ EditorArea::Pos EditorArea::toCp950(std::int64_t u) const
 
 std::int64_t EditorArea::toUtf8(Pos p) const
 {
+    sync();
     p = std::clamp<Pos>(p, 0, m_index.total());
     const int line = m_index.lineAt(p);
     const Pos offset = p - m_index.startOf(line);
@@ -310,47 +313,75 @@ void EditorArea::rebuildIndex()
     m_index.assign(lineLengths(all, static_cast<std::size_t>(n)));
 }
 
-void EditorArea::onModified(int position, int type, const char *text, int length, int linesAdded)
+void EditorArea::onModified(int position, int type, const char *text, int length)
 {
+    if (!(type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
+        return;
+    applyPending(); // the widget has finished the change before this one
+    forgetCheckpointsFrom(position);
+    Pending &p = m_pending;
+    p.position = position;
+    p.length = length;
+    p.lineCountBefore = docLineCount();
+    if (type & SC_MOD_BEFOREDELETE) {
+        p.kind = Pending::Delete;
+        p.firstLine = static_cast<int>(sci(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(position)));
+        p.lastLine = static_cast<int>(sci(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(position + length)));
+        const char *deleted = rangePointer(position, length);
+        p.cp950Length = cp950::lengthOfUtf8(deleted, static_cast<std::size_t>(length));
+        if (m_programDepth == 0) {
+            if (m_action == Action::None)
+                ++m_serial;
+            recordUserChange(false, position, QByteArray(deleted, length),
+                             m_action == Action::None ? Action::Other : m_action, m_serial);
+        }
+        else if (!m_undoing)
+            adjustStepForProgramChange(false, position, length);
+    } else {
+        // The widget gives no text before an insertion: the undo record is
+        // made once the text is in place, as the change stood now.
+        p.kind = Pending::Insert;
+        p.byUser = m_programDepth == 0;
+        p.undoing = m_undoing;
+        if (p.byUser) {
+            if (m_action == Action::None)
+                ++m_serial; // a change from outside any known user action stands alone
+            p.action = m_action == Action::None ? Action::Other : m_action;
+            p.serial = m_serial;
+        }
+    }
+}
+
+void EditorArea::sync() const
+{
+    if (m_pending.kind != Pending::None)
+        const_cast<EditorArea *>(this)->applyPending();
+}
+
+void EditorArea::applyPending()
+{
+    const Pending p = m_pending;
+    if (p.kind == Pending::None)
+        return;
+    m_pending.kind = Pending::None;
+    const int linesAdded = docLineCount() - p.lineCountBefore;
     if (linesAdded != 0)
         m_longLine = LongLine{};
-    else
-        forgetCheckpointsFrom(position);
-    if (type & SC_MOD_BEFOREDELETE) {
-        PendingDelete &d = m_pendingDelete;
-        d.active = true;
-        d.firstLine = static_cast<int>(sci(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(position)));
-        d.lastLine = static_cast<int>(sci(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(position + length)));
-        const char *p = rangePointer(position, length);
-        d.cp950Length = cp950::lengthOfUtf8(p, static_cast<std::size_t>(length));
-        // The deleted text is kept only when the user's undo step needs it.
-        d.utf8 = m_programDepth == 0 ? QByteArray(p, length) : QByteArray();
-        return;
-    }
-    if (type & SC_MOD_DELETETEXT) {
-        PendingDelete &d = m_pendingDelete;
-        if (d.active && linesAdded == -(d.lastLine - d.firstLine) && m_index.lineCount() > d.lastLine) {
-            if (d.firstLine == d.lastLine) {
-                m_index.addToLength(d.firstLine, -d.cp950Length);
+    if (p.kind == Pending::Delete) {
+        if (linesAdded == -(p.lastLine - p.firstLine) && m_index.lineCount() > p.lastLine) {
+            if (p.firstLine == p.lastLine) {
+                m_index.addToLength(p.firstLine, -p.cp950Length);
             } else {
-                const Length before = m_index.startOf(d.lastLine + 1) - m_index.startOf(d.firstLine);
-                m_index.setLength(d.firstLine, before - d.cp950Length);
-                m_index.removeLines(d.firstLine + 1, d.lastLine - d.firstLine);
+                const Length before = m_index.startOf(p.lastLine + 1) - m_index.startOf(p.firstLine);
+                m_index.setLength(p.firstLine, before - p.cp950Length);
+                m_index.removeLines(p.firstLine + 1, p.lastLine - p.firstLine);
             }
         } else {
             rebuildIndex();
         }
-        d.active = false;
-        if (m_programDepth == 0)
-            recordUserChange(false, position, d.utf8);
-        else if (!m_undoing)
-            adjustStepForProgramChange(false, position, length);
-        d.utf8.clear();
-        setModified(true);
-        return;
-    }
-    if (type & SC_MOD_INSERTTEXT) {
-        std::vector<Length> segments = lineLengths(text, static_cast<std::size_t>(length));
+    } else {
+        const std::int64_t position = p.position, length = p.length;
+        std::vector<Length> segments = lineLengths(rangePointer(position, length), static_cast<std::size_t>(length));
         const int line = static_cast<int>(sci(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(position)));
         if (static_cast<int>(segments.size()) != linesAdded + 1 || m_index.lineCount() + linesAdded != docLineCount()) {
             rebuildIndex();
@@ -378,12 +409,12 @@ void EditorArea::onModified(int position, int type, const char *text, int length
             m_index.setLength(line, segments.front());
             m_index.insertLines(line + 1, std::vector<Length>(segments.begin() + 1, segments.end()));
         }
-        if (m_programDepth == 0)
-            recordUserChange(true, position, QByteArray(text, length));
-        else if (!m_undoing)
+        if (p.byUser)
+            recordUserChange(true, position, QByteArray(rangePointer(position, length), length), p.action, p.serial);
+        else if (!p.undoing)
             adjustStepForProgramChange(true, position, length);
-        setModified(true);
     }
+    setModified(true);
 }
 
 // --- undo -------------------------------------------------------------------
@@ -394,14 +425,10 @@ void EditorArea::beginUserAction(Action kind)
     ++m_serial;
 }
 
-void EditorArea::recordUserChange(bool insert, std::int64_t pos, const QByteArray &utf8)
+void EditorArea::recordUserChange(bool insert, std::int64_t pos, const QByteArray &utf8, Action kind, unsigned serial)
 {
-    const Action kind = m_action == Action::None ? Action::Other : m_action;
-    if (m_action == Action::None)
-        ++m_serial; // a change from outside any known user action stands alone
-
     UndoStep &s = m_step;
-    const bool sameAction = s.valid && s.serial == m_serial;
+    const bool sameAction = s.valid && s.serial == serial;
     const bool continuesRun = s.valid && !m_runBroken && kind == s.kind
                               && (kind == Action::Typing || kind == Action::Deleting);
     if (sameAction || continuesRun) {
@@ -409,7 +436,7 @@ void EditorArea::recordUserChange(bool insert, std::int64_t pos, const QByteArra
         const std::int64_t r1 = s.pos + s.inserted.size();
         if (insert && pos >= r0 && pos <= r1) {
             s.inserted.insert(pos - r0, utf8);
-            s.serial = m_serial;
+            s.serial = serial;
             return;
         }
         const std::int64_t d0 = pos, d1 = pos + utf8.size();
@@ -425,7 +452,7 @@ void EditorArea::recordUserChange(bool insert, std::int64_t pos, const QByteArra
             s.inserted.remove(lo - r0, hi - lo);
             s.removed = removed;
             s.pos = std::min(d0, r0);
-            s.serial = m_serial;
+            s.serial = serial;
             return;
         }
     }
@@ -434,7 +461,7 @@ void EditorArea::recordUserChange(bool insert, std::int64_t pos, const QByteArra
     s.removed = insert ? QByteArray() : utf8;
     s.inserted = insert ? utf8 : QByteArray();
     s.kind = kind;
-    s.serial = m_serial;
+    s.serial = serial;
     m_runBroken = false;
 }
 
@@ -461,6 +488,7 @@ void EditorArea::adjustStepForProgramChange(bool insert, std::int64_t pos, std::
 
 void EditorArea::undo()
 {
+    applyPending();
     if (!m_step.valid)
         return;
     const QByteArray putBack = m_step.removed;
@@ -573,6 +601,7 @@ void EditorArea::appendLine(const QByteArray &cp950Line)
 
 EditorArea::Pos EditorArea::find(const QByteArray &needle, Pos from) const
 {
+    sync();
     if (needle.isEmpty() || from > m_index.total())
         return -1;
     // Whole characters in CP950 match exactly where their UTF-8 forms match,
@@ -628,6 +657,7 @@ QByteArray EditorArea::line(int index, Lines which) const
 
 int EditorArea::lineFromPosition(Pos pos, Lines which) const
 {
+    sync();
     if (which == Lines::AsLaidOut && m_wordWrap) {
         const std::int64_t u = toUtf8(pos);
         const int d = static_cast<int>(sci(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(u)));
@@ -640,6 +670,7 @@ int EditorArea::lineFromPosition(Pos pos, Lines which) const
 
 EditorArea::Pos EditorArea::lineStart(int index, Lines which) const
 {
+    sync();
     if (index < 0)
         return -1;
     if (which == Lines::AsLaidOut && m_wordWrap) {
@@ -706,6 +737,7 @@ int EditorArea::rowCount() const
 
 void EditorArea::setModified(bool modified)
 {
+    applyPending();
     if (m_modified == modified)
         return;
     m_modified = modified;
@@ -729,6 +761,7 @@ void EditorArea::cut()
     beginUserAction(Action::Other);
     sci(SCI_CUT);
     m_action = Action::None;
+    applyPending();
 }
 
 void EditorArea::copy()
@@ -742,6 +775,7 @@ void EditorArea::paste()
     beginUserAction(Action::Other);
     sci(SCI_PASTE);
     m_action = Action::None;
+    applyPending();
 }
 
 void EditorArea::setEditorFont(const QFont &font)
@@ -881,6 +915,7 @@ void EditorArea::keyPressEvent(QKeyEvent *e)
             sci(SCI_REPLACETARGET, 1, reinterpret_cast<intptr_t>(tab.constData()));
             sci(SCI_SETSEL, static_cast<uintptr_t>(a + 1), a + 1);
             m_action = Action::None;
+            applyPending();
             e->accept();
             return;
         }
@@ -905,6 +940,7 @@ void EditorArea::keyPressEvent(QKeyEvent *e)
         QsciScintillaBase::keyPressEvent(e);
     }
     m_action = Action::None;
+    applyPending();
 }
 
 void EditorArea::keyReleaseEvent(QKeyEvent *e)
@@ -925,6 +961,7 @@ void EditorArea::inputMethodEvent(QInputMethodEvent *e)
         QsciScintillaBase::inputMethodEvent(e);
     }
     m_action = Action::None;
+    applyPending();
 }
 
 void EditorArea::mousePressEvent(QMouseEvent *e)
@@ -940,6 +977,7 @@ void EditorArea::mousePressEvent(QMouseEvent *e)
         QsciScintillaBase::mousePressEvent(e);
     }
     m_action = Action::None;
+    applyPending();
 }
 
 void EditorArea::mouseMoveEvent(QMouseEvent *e)
@@ -958,6 +996,7 @@ void EditorArea::mouseReleaseEvent(QMouseEvent *e)
     beginUserAction(Action::Other);
     QsciScintillaBase::mouseReleaseEvent(e);
     m_action = Action::None;
+    applyPending();
     emit mouseUp(e->button(), e->modifiers(), e->position().toPoint());
 }
 
@@ -966,6 +1005,7 @@ void EditorArea::dropEvent(QDropEvent *e)
     beginUserAction(Action::Other);
     QsciScintillaBase::dropEvent(e);
     m_action = Action::None;
+    applyPending();
 }
 
 void EditorArea::contextMenuEvent(QContextMenuEvent *e)

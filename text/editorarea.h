@@ -47,7 +47,7 @@ public:
     // Replaces the whole text; CR LF, lone CR and lone LF become line breaks.
     // No undo record; sets the modified flag.
     void setText(const QByteArray &cp950);
-    Pos length() const { return m_index.total(); }
+    Pos length() const { sync(); return m_index.total(); }
 
     // --- selection --------------------------------------------------------
     QByteArray selectedText() const;
@@ -83,11 +83,11 @@ public:
     Pos lineStart(int index, Lines which = Lines::AsLaidOut) const;
 
     // --- state ------------------------------------------------------------
-    bool isModified() const { return m_modified; }
+    bool isModified() const { sync(); return m_modified; }
     void setModified(bool modified);
     // Empties the text and clears the modified flag.
     void clearText();
-    bool canUndo() const { return m_step.valid; }
+    bool canUndo() const { sync(); return m_step.valid; }
     void undo();
     void cut();
     void copy();
@@ -150,9 +150,13 @@ private:
     bool endsWithLineBreak() const;
 
     void configure();
-    void onModified(int position, int type, const char *text, int length, int linesAdded);
+    void onModified(int position, int type, const char *text, int length);
+    // Brings the line index up to date with a change the widget has made
+    // since its last notification.
+    void sync() const;
+    void applyPending();
     void rebuildIndex();
-    void recordUserChange(bool insert, std::int64_t pos, const QByteArray &utf8);
+    void recordUserChange(bool insert, std::int64_t pos, const QByteArray &utf8, Action kind, unsigned serial);
     void adjustStepForProgramChange(bool insert, std::int64_t pos, std::int64_t len);
     void beginUserAction(Action kind);
     void insertUtf8AtSelection(const QByteArray &utf8);
@@ -177,15 +181,25 @@ private:
 
     LineIndex m_index;
     mutable LongLine m_longLine;
-    // Pending state between a "before delete" notification and the delete.
-    struct PendingDelete
+    // A change the widget announced and has made (or is making) since: the
+    // index catches up at the next notification or the next question asked
+    // of the editor area. The widget is only asked to announce changes
+    // before it makes them; announcing them afterwards makes it tell its
+    // accessibility layer, which counts characters from the document start.
+    struct Pending
     {
-        bool active = false;
-        int firstLine = 0;
+        enum Kind { None, Insert, Delete } kind = None;
+        std::int64_t position = 0;
+        std::int64_t length = 0;
+        int lineCountBefore = 0;
+        int firstLine = 0;     // lines a deletion spans
         int lastLine = 0;
-        LineIndex::Length cp950Length = 0;
-        QByteArray utf8;
-    } m_pendingDelete;
+        LineIndex::Length cp950Length = 0; // of the deleted text
+        bool byUser = false;   // an insertion's undo bookkeeping, as it
+        bool undoing = false;  // stood when the widget announced it
+        Action action = Action::None;
+        unsigned serial = 0;
+    } m_pending;
 
     bool m_modified = false;
     int m_programDepth = 0; // > 0 while the program itself changes the text
