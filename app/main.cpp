@@ -5,7 +5,6 @@
 #include "app/tform1.h"
 #include "help/unit2.h"
 #include "preview/tform3.h"
-#include "preview/webbrowser.h"
 #include "resources/icons.h"
 
 #include <QApplication>
@@ -34,8 +33,6 @@ public:
 
 int main(int argc, char **argv)
 {
-    // What the preview's browser engine needs before any window exists.
-    prepareBrowserEngine();
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plumora 3.0"));
     QGuiApplication::setDesktopFileName(QStringLiteral("plumora"));

@@ -12,10 +12,6 @@
 
 class BrowserView;
 
-// The web engine's start-up work that must come before the QApplication is
-// constructed. The program's main calls it first thing.
-void prepareBrowserEngine();
-
 class WebBrowser : public QWidget
 {
     Q_OBJECT

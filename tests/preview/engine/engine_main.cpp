@@ -1,8 +1,6 @@
-// Test main for the browser control on the real web engine. The engine's
-// start-up work must come before the QApplication, as in the program's main,
-// and the engine needs an X display: without DISPLAY every test skips.
+// Test main for the browser control on the real web engine. The engine
+// needs an X display: without DISPLAY every test skips.
 #include "engine/enginetest.h"
-#include "preview/webbrowser.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -14,7 +12,6 @@ int main(int argc, char **argv)
     enginetest::displayAvailable = !qEnvironmentVariableIsEmpty("DISPLAY");
     if (!enginetest::displayAvailable)
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    prepareBrowserEngine();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

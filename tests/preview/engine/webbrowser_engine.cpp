@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QOpenGLContext>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,9 +57,24 @@ TEST_F(Browser, LoadsTheWebEngineOnlyWithItsFirstPage)
         GTEST_SKIP() << "an earlier test already loaded the engine";
     QApplication::processEvents();
     EXPECT_FALSE(webEngineLoaded());
-    browser->loadFromBytes(previewPage("x"));
+    // Nor any OpenGL driver: the engine's shared context comes with it.
+    EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr);
+    browser->loadFromBytes(previewPage("[size=7]" + QByteArray(40, 'W') + "[/size]"));
     EXPECT_TRUE(webEngineLoaded());
-    EXPECT_TRUE(waitForGoodLoad(*browser));
+    ASSERT_TRUE(waitForGoodLoad(*browser));
+
+    // The page reaches the screen through the shared context: the view's
+    // pixels show the text, not one flat colour.
+    QSet<QRgb> colours;
+    for (int attempt = 0; attempt < 100 && colours.size() < 2; ++attempt) {
+        QTest::qWait(100);
+        const QImage shot = browser->grab().toImage();
+        colours.clear();
+        for (int y = 0; y < shot.height(); y += 3)
+            for (int x = 0; x < shot.width(); x += 3)
+                colours.insert(shot.pixel(x, y));
+    }
+    EXPECT_GE(colours.size(), 2);
 }
 
 TEST_F(Browser, ShowsABig5PageAsItsChineseText)
