@@ -95,9 +95,16 @@ bool TFontDialog::Execute(QWidget *parent)
 
 // --- printer set-up --------------------------------------------------------------
 
-TPrinterSetupDialog::TPrinterSetupDialog() : m_printer(new QPrinter(QPrinter::HighResolution)) {}
+TPrinterSetupDialog::TPrinterSetupDialog() = default;
 
-TPrinterSetupDialog::~TPrinterSetupDialog() { delete m_printer; }
+TPrinterSetupDialog::~TPrinterSetupDialog() = default;
+
+QPrinter &TPrinterSetupDialog::printer()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_printer;
+}
 
 std::deque<std::optional<std::function<void(QPrinter &)>>> &TPrinterSetupDialog::queuedAnswers()
 {
@@ -113,10 +120,10 @@ bool TPrinterSetupDialog::Execute(QWidget *parent)
         queue.pop_front();
         if (!answer)
             return false;
-        (*answer)(*m_printer);
+        (*answer)(printer());
         return true;
     }
-    QPrintDialog dialog(m_printer, parent);
+    QPrintDialog dialog(&printer(), parent);
     return dialog.exec() == QDialog::Accepted;
 }
 

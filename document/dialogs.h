@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QPrinter;
@@ -70,7 +71,9 @@ class TPrinterSetupDialog
 public:
     TPrinterSetupDialog();
     ~TPrinterSetupDialog();
-    QPrinter &printer() { return *m_printer; }
+    // The printer, made when first asked for: it loads the system's print
+    // support, which the program need not pay for until it prints.
+    QPrinter &printer();
     bool Execute(QWidget *parent);
 
     // Test seam: a queued answer is a function that sets the printer up
@@ -78,7 +81,7 @@ public:
     static std::deque<std::optional<std::function<void(QPrinter &)>>> &queuedAnswers();
 
 private:
-    QPrinter *m_printer;
+    std::unique_ptr<QPrinter> m_printer;
 };
 
 // Message boxes of the program, with a record of what was shown for tests.

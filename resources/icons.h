@@ -1,8 +1,8 @@
 // The program's artwork, compiled in from resources.qrc: the toolbar glyphs
 // (:/glyphs/<name>.svg), the application icon and the tray icon's two images.
 //
-// Glyphs are SVG and are rendered here into pixmaps for every scale the
-// program may be shown at, so toolbar buttons stay sharp on high-DPI screens.
+// Glyphs are SVG and are rendered when a size is first shown, at exactly the
+// pixels it needs, so toolbar buttons stay sharp on high-DPI screens.
 #pragma once
 
 #include <QIcon>
@@ -56,17 +56,17 @@ inline constexpr int kTrayImageCount = 2;
 // The grid size of glyph `name` (24 or 16), or 0 for a name not in kGlyphs.
 int glyphGridSize(const QString &name);
 
-// Glyph `name` as a `logicalSize` square icon, rendered from its SVG at 1x,
-// 2x and the highest device pixel ratio of the screens; the drawing is scaled
-// to fill the square. Null for an unknown name.
+// Glyph `name` as a square icon, rendered from its SVG at whatever pixel
+// size it is shown at (1x, 2x, a fractional screen ratio); the drawing is
+// scaled to fill the square. Null for an unknown name or a size below 1.
 QIcon glyphIcon(const QString &name, int logicalSize);
 
-// The application icon: the 32x32 256-colour image, with renderings of the
-// SVG for the other sizes (16 to 256).
+// The application icon: the 32x32 256-colour image, and renderings of the
+// SVG at every other size.
 QIcon applicationIcon();
 
 // Tray image `index` (0: the globe on its stand, 1: the stand with a dome;
 // the tray icon blinks by switching between them): the 16x16 image with its
-// transparency, plus renderings of the SVG for larger tray sizes.
+// transparency, and renderings of the SVG at every other size.
 // Null for an index outside 0 .. kTrayImageCount - 1.
 QIcon trayImage(int index);

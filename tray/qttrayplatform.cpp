@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QIconEngine>
+#include <QPainter>
 #include <QStyle>
 #include <chrono>
 #include <string_view>
@@ -28,6 +30,50 @@ constexpr StockIcon kStockIcons[] = {
     {idiHAND, "dialog-error", QStyle::SP_MessageBoxCritical},
     {idiQUESTION, "dialog-question", QStyle::SP_MessageBoxQuestion},
     {idiWINLOGO, "start-here", QStyle::SP_ComputerIcon},
+};
+
+// A stock icon looked up in the desktop's theme when it is first drawn: the
+// lookup walks the theme's folders, which start-up need not wait for (the
+// tray shows its own images; the stock one is the fallback).
+class StockIconEngine final : public QIconEngine
+{
+public:
+    explicit StockIconEngine(const StockIcon &stock) : m_stock(stock) {}
+
+    QIconEngine *clone() const override { return new StockIconEngine(*this); }
+    QString key() const override { return QStringLiteral("PlumoraStock"); }
+    bool isNull() override { return false; }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+
+private:
+    const QIcon &icon()
+    {
+        if (!m_resolved) {
+            m_icon = QIcon::fromTheme(QLatin1String(m_stock.themeName),
+                                      QApplication::style()->standardIcon(m_stock.standard));
+            m_resolved = true;
+        }
+        return m_icon;
+    }
+
+    StockIcon m_stock;
+    QIcon m_icon;
+    bool m_resolved = false;
 };
 
 QString fromRecordText(const QByteArray &bytes)
@@ -192,8 +238,7 @@ QIcon TQtTrayPlatform::loadStockIcon(TIDI_Icons icon)
 {
     for (const StockIcon &stock : kStockIcons)
         if (stock.icon == icon)
-            return QIcon::fromTheme(QLatin1String(stock.themeName),
-                                    QApplication::style()->standardIcon(stock.standard));
+            return QIcon(new StockIconEngine(stock));
     return QIcon();
 }
 
