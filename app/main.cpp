@@ -8,6 +8,7 @@
 #include "resources/icons.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace {
 
@@ -39,9 +40,9 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(applicationIcon());
 
     Form1 = new TForm1;
-    Form2 = new TForm2;
-    Form3 = new TForm3;
     Form1->show();
+    // The hidden windows are made while the window system maps the main one.
+    QTimer::singleShot(0, &app, createSecondaryForms);
     const int rc = app.exec();
     delete Form3;
     delete Form2;

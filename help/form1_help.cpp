@@ -3,4 +3,8 @@
 #include "app/tform1.h"
 #include "help/unit2.h"
 
-void TForm1::SpeedButton20Click(QObject *) { Form2->showHelp(); }
+void TForm1::SpeedButton20Click(QObject *)
+{
+    createSecondaryForms();
+    Form2->showHelp();
+}

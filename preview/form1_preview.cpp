@@ -27,6 +27,7 @@ void TForm1::HTML3Click(QObject *)
 void showPreview(const QByteArray &document)
 {
     // Show the window and bring it to the front, load the page, set the caption.
+    createSecondaryForms();
     Form3->showAndRaise();
     Form3->WB->loadFromBytes(document);
     Form3->setWindowTitle(QStringLiteral("網頁預覽"));

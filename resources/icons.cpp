@@ -106,7 +106,7 @@ QIcon glyphIcon(const QString &name, int logicalSize)
 QIcon applicationIcon()
 {
     return QIcon(new SvgIconEngine(QStringLiteral(":/icons/plumora.svg"),
-                                   {QImage(QStringLiteral(":/icons/plumora32.png"))}));
+                                   {QImage(QStringLiteral(":/icons/plumora32.png"), "PNG")}));
 }
 
 QIcon trayImage(int index)
@@ -114,5 +114,5 @@ QIcon trayImage(int index)
     if (index < 0 || index >= kTrayImageCount)
         return {};
     return QIcon(new SvgIconEngine(QStringLiteral(":/icons/tray%1.svg").arg(index),
-                                   {QImage(QStringLiteral(":/icons/tray%1.png").arg(index))}));
+                                   {QImage(QStringLiteral(":/icons/tray%1.png").arg(index), "PNG")}));
 }

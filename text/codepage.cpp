@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace cp950 {
 namespace {
@@ -61,16 +62,79 @@ const Tables &tables()
                 t->encode[u] = static_cast<std::uint16_t>(b);
             }
         }
+        // The double-byte characters go through ICU a lead byte at a time,
+        // all of its second bytes in one call each way; the offsets ICU
+        // reports tie every result to its pair. A pair counts only when it
+        // decodes to exactly one character and that character encodes back
+        // to the same two bytes.
+        std::vector<char> bytes;
+        std::vector<UChar> units(4 * kTrailSpan);
+        std::vector<int32_t> unitFrom(units.size());
+        std::vector<char> back(8 * kTrailSpan);
+        std::vector<int32_t> backFrom(back.size());
         for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            bytes.clear();
             for (int trail = 0x40; trail <= 0xFE; ++trail) {
-                if (!isTrailByte(trail))
-                    continue;
-                const char s[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-                char16_t u = 0;
-                if (roundTrips(s, 2, u) && u >= 0x80) {
-                    t->pair[(lead - 0x81) * kTrailSpan + (trail - 0x40)] = u;
-                    t->encode[u] = static_cast<std::uint16_t>(lead << 8 | trail);
+                if (isTrailByte(trail)) {
+                    bytes.push_back(static_cast<char>(lead));
+                    bytes.push_back(static_cast<char>(trail));
                 }
+            }
+            const int pairs = static_cast<int>(bytes.size() / 2);
+            UErrorCode e = U_ZERO_ERROR;
+            ucnv_reset(conv);
+            UChar *u = units.data();
+            const char *src = bytes.data();
+            ucnv_toUnicode(conv, &u, units.data() + units.size(), &src, bytes.data() + bytes.size(),
+                           unitFrom.data(), true, &e);
+            if (U_FAILURE(e))
+                throw std::runtime_error("ICU's windows-950 converter failed");
+            const int nu = static_cast<int>(u - units.data());
+            // Per pair: its one candidate character, or 0.
+            std::vector<UChar> candidate(static_cast<std::size_t>(pairs), 0);
+            std::vector<int> produced(static_cast<std::size_t>(pairs), 0);
+            for (int k = 0; k < nu; ++k) {
+                const int pair = unitFrom[k] / 2;
+                if (unitFrom[k] % 2 != 0) {
+                    produced[pair] += 2; // the second byte was read on its own
+                    continue;
+                }
+                ++produced[pair];
+                candidate[pair] = units[k];
+            }
+            std::vector<UChar> good;
+            std::vector<int> goodPair;
+            for (int pair = 0; pair < pairs; ++pair) {
+                const UChar c = candidate[pair];
+                if (produced[pair] == 1 && c >= 0x80 && c != 0xFFFD && !(c >= 0xD800 && c <= 0xDFFF)) {
+                    good.push_back(c);
+                    goodPair.push_back(pair);
+                }
+            }
+            e = U_ZERO_ERROR;
+            ucnv_reset(conv);
+            char *b = back.data();
+            const UChar *from = good.data();
+            ucnv_fromUnicode(conv, &b, back.data() + back.size(), &from, good.data() + good.size(),
+                             backFrom.data(), true, &e);
+            if (U_FAILURE(e))
+                throw std::runtime_error("ICU's windows-950 converter failed");
+            const int nb = static_cast<int>(b - back.data());
+            // ICU's offsets rise with the output: each unit's bytes form one run.
+            for (int j = 0; j < nb;) {
+                const int k = backFrom[j];
+                const int first = j;
+                while (j < nb && backFrom[j] == k)
+                    ++j;
+                const int count = j - first;
+                if (k < 0 || k >= static_cast<int>(good.size()))
+                    continue;
+                const char *original = bytes.data() + 2 * goodPair[k];
+                if (count != 2 || back[first] != original[0] || back[first + 1] != original[1])
+                    continue;
+                const int trail = static_cast<unsigned char>(original[1]);
+                t->pair[(lead - 0x81) * kTrailSpan + (trail - 0x40)] = good[k];
+                t->encode[good[k]] = static_cast<std::uint16_t>(lead << 8 | trail);
             }
         }
         ucnv_close(conv);
