@@ -17,6 +17,10 @@ input through xdotool, and stops everything by PID. Measured, 5 runs each:
                     instance (first run only, --probe-runs) the main window is
                     probed during the 20 MB preview: Ctrl+F must bring up the
                     find dialog, again and again until the page is shown
+  engine from file  the reference for the first preview: Qt WebEngine alone
+                    (bench/engine_from_file, built beside the program) in a
+                    fresh process, showing the 1 MB post's preview page from a
+                    file, from exec until shown the same way
 
 The peer runs under the zh_TW.BIG5 locale so that it reads the Big5 files
 (the locale is generated with localedef when missing; FeatherPad is installed
@@ -25,9 +29,7 @@ tests: it reads CP950 by itself.
 
 Prints each figure's median, the ratio to the peer's and the goal, as a
 Markdown table, and the machine. Only the standard library and the X tools
-(Xvfb, openbox, xdotool, xprop, xwininfo, xwd) are used. The engine loading
-the 1 MB post's page from a file took 2.5 s on the reference machine
-(ENGINE_FROM_FILE_S); the first preview is compared with that.
+(Xvfb, openbox, xdotool, xprop, xwininfo, xwd) are used.
 
     python3 bench/measure.py --program build/bin/plumora --corpus corpus
 """
@@ -55,8 +57,8 @@ PREVIEW = "網頁預覽"
 FIND = "尋找"
 PEER = "featherpad"
 PEER_LOCALE = "zh_TW.BIG5"
-# The engine alone, loading the 1 MB post's preview page from a file.
-ENGINE_FROM_FILE_S = 2.5
+# The reference viewer's caption (bench/engine_from_file.cpp).
+REFERENCE = "engine-from-file"
 
 # New windows take the focus; only Alt+F4 is bound, every other key reaches
 # the program.
@@ -456,12 +458,23 @@ class App:
                     raise
         return max(responses), len(responses), self._new_windows(before)
 
-    def _page_shows(self, shown):
+    def _page_shows(self, shown, title=PREVIEW):
         # The window is made anew when the engine's view moves in: look it
         # up by its title every time.
-        if shown[0] is None and any(not uniform(self.s, w) for w in self.windows("^" + PREVIEW + "$")):
+        if shown[0] is None and any(not uniform(self.s, w) for w in self.windows("^" + re.escape(title) + "$")):
             shown[0] = time.monotonic()
         return shown[0] is not None
+
+    def page_from_file(self, timeout=600):
+        """(The reference viewer) seconds from exec until its window is mapped,
+        its processes are idle and the page shows something."""
+        wait_for("the viewer's window", lambda: self.windows("^" + REFERENCE + "$"), timeout,
+                 interval=0.01, alive=self.alive)
+        mapped = time.monotonic()
+        shown = [None]
+        done = self.settle(self.started, quiet=0.8, timeout=timeout, include_children=True,
+                           ready=lambda: self._page_shows(shown, REFERENCE))
+        return max(done, mapped, shown[0]) - self.started
 
     def _new_windows(self, before):
         titles = (self.title(w) for w in self.windows() if w not in before and not self.is_popup(w))
@@ -566,6 +579,15 @@ def plumora_figures(s, program, corpus, figures, with_100, with_preview, with_pr
         s.stop_program(app)
 
     if with_preview:
+        # The engine alone in a fresh process, showing the same page from a file.
+        viewer = os.path.join(os.path.dirname(program), "engine_from_file")
+        page = os.path.join(s.tmp, "forum_1MB.html")
+        if not os.path.exists(page):
+            subprocess.run([viewer, "--page", os.path.join(corpus, "forum_1MB.big5.txt"), page], check=True)
+        app = s.start_program("engine_from_file", [viewer, page], lang)
+        figures.setdefault("engine1", []).append(app.page_from_file())
+        s.stop_program(app)
+
         app = s.start_program("plumora", [program], lang)
         app.wait_main(untitled)
         app.settle(time.monotonic())
@@ -656,10 +678,11 @@ def report(ours, peer, info, runs):
         lines.append(f"| {label} | {fmt(a, unit)} | {fmt(b, unit)} | "
                      f"{'–' if ratio is None else f'{ratio:.2f}'} | {goal} | {met} |")
     p1 = median(ours.get("preview1", []))
-    if p1 is not None:
-        ratio = p1 / ENGINE_FROM_FILE_S
+    e1 = median(ours.get("engine1", []))
+    if p1 is not None and e1:
+        ratio = p1 / e1
         lines.append(f"| First preview of the 1 MB post | {fmt(p1, 's')} | engine from a file: "
-                     f"{ENGINE_FROM_FILE_S:.2f} s | {ratio:.2f} | ≤ 1.2 × engine | {'yes' if ratio <= 1.2 else 'no'} |")
+                     f"{fmt(e1, 's')} | {ratio:.2f} | ≤ 1.2 × engine | {'yes' if ratio <= 1.2 else 'no'} |")
     p20 = median(ours.get("preview20", []))
     if p20 is not None:
         worst = max((r for r in ours.get("preview20_response", []) if r is not None), default=None)
@@ -693,10 +716,12 @@ def main():
     with_100 = not args.no_100mb and os.path.exists(os.path.join(corpus, "forum_100MB.big5.txt"))
     if not args.no_100mb and not with_100:
         log("forum_100MB.big5.txt is missing: the 100 MB figures are skipped")
-    engine = os.path.join(os.path.dirname(program), "plumora_preview_engine.so")
-    with_preview = not args.no_preview and os.path.exists(engine)
-    if not args.no_preview and not with_preview:
-        log(f"{engine} is missing (target plumora_preview_engine): the preview figures are skipped")
+    needed = [os.path.join(os.path.dirname(program), f) for f in ("plumora_preview_engine.so", "engine_from_file")]
+    missing = [f for f in needed if not os.path.exists(f)]
+    with_preview = not args.no_preview and not missing
+    if not args.no_preview and missing:
+        log(f"{', '.join(missing)} missing (targets plumora_preview_engine, engine_from_file): "
+            "the preview figures are skipped")
     if not args.no_peer:
         ensure_peer()
         ensure_locale()
