@@ -7,15 +7,16 @@
 #include "text/editorarea.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 void TForm1::XTHTML1Click(QObject *)
 {
     // The conversion rewrites the document, so it reads the text's real
     // lines: rows that word wrap shows must not become line breaks.
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     const QByteArray page = inPlacePage(Memo1->linesText(EditorArea::Lines::Real));
     Memo1->setText(page);
-    QApplication::restoreOverrideCursor();
 }
 
 void TForm1::HTML3Click(QObject *)

@@ -11,18 +11,29 @@ PREVIEW = "網頁預覽"
 def run(s):
     w = MainWindow.wait(s)
     w.start_text("[b]preview[/b]")
-    s.key("F11")
-    first = s.wait_for_window(title=PREVIEW, exclude=(w.wid,), timeout=60)
-    s.key("alt+F4")
-    s.wait_gone(first)
-    s.check_alive()
-    s.wait_title(w.wid, "Plumora 3.0--未命名")
-    s.key("F11")
-    again = s.wait_for_window(title=PREVIEW, exclude=(w.wid,), timeout=60)
-    # Only ever one preview window is on the screen.
+
     def previews():
         return [x for x in s.program_windows()
                 if not s.is_override_redirect(x) and s.window_name(x) == PREVIEW]
+
+    s.key("F11")
+    s.wait_for_window(title=PREVIEW, exclude=(w.wid,), timeout=60)
+    # The window may be made anew when the engine's view moves in: close the
+    # one preview window that is shown, once it has the focus.
+    def single():
+        found = previews()
+        return found if len(found) == 1 else None
+
+    shown = wait_for("exactly one preview window", single, timeout=60, alive=s.check_alive)
+    s.x("xdotool", "windowactivate", "--sync", str(shown[0]))
+    s.wait_active(shown[0])
+    s.key("alt+F4")
+    wait_for("the preview window to close", lambda: not previews(), alive=s.check_alive)
+    s.check_alive()
+    s.wait_title(w.wid, "Plumora 3.0--未命名")
+    s.key("F11")
+    s.wait_for_window(title=PREVIEW, exclude=(w.wid,), timeout=60)
+    # Only ever one preview window is on the screen.
     wait_for("exactly one preview window", lambda: len(previews()) == 1, alive=s.check_alive)
     s.x("xdotool", "windowactivate", "--sync", str(w.wid))
     w.send_to_clipboard(b"[b]preview[/b]")

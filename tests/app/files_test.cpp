@@ -3,11 +3,14 @@
 #include "support/mainwindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
-#include <QFile>
+#include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -286,4 +289,28 @@ TEST_F(Editing, FontDialogCancelKeepsAndConfirmApplies)
     form->N31->trigger();
     EXPECT_EQ(memo().editorFont(), chosen);
     EXPECT_EQ(form->FontDialog1->Font, chosen); // offered again next time
+}
+
+// Opening a file and the in-place conversion rewrite the whole text: the
+// cursor shows the program busy while the text changes, and not afterwards.
+TEST_F(Files, LongWorkShowsABusyCursor)
+{
+    std::vector<int> shapes;
+    QObject::connect(form->Memo1, &QsciScintillaBase::SCN_MODIFIED, form->Memo1, [&shapes] {
+        shapes.push_back(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : -1);
+    });
+    const QString path = dir.filePath("post.txt");
+    writeFile(path, "[b]x[/b]\r\n");
+    TFileDialog::queuedAnswers().push_back(path);
+    form->N9->trigger();
+    ASSERT_FALSE(shapes.empty());
+    EXPECT_EQ(std::count(shapes.begin(), shapes.end(), Qt::WaitCursor), static_cast<long>(shapes.size()));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    shapes.clear();
+    form->XTHTML1->trigger();
+    EXPECT_EQ(memo().text(), QByteArray("<HTML><body><Pre><b>x</b>\r\n</Pre></body></HTML>"));
+    ASSERT_FALSE(shapes.empty());
+    EXPECT_EQ(std::count(shapes.begin(), shapes.end(), Qt::WaitCursor), static_cast<long>(shapes.size()));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
