@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define PLUMORA_HAVE_AVX2_PATH 1
 #endif
 
 namespace {
@@ -55,10 +60,16 @@ constexpr std::array<MarkupStep, 35> kSteps{{
     {"[/", "</font id=\""},
 }};
 
-// Finds a pattern by its first and last byte together: with SSE2, 16 start
-// positions at a time are kept only when both bytes fit, so ordinary text is
-// passed over without stopping at every bracket; the middle bytes are
-// compared for the few that remain.
+#if defined(PLUMORA_HAVE_AVX2_PATH)
+// PLUMORA_NO_AVX2 in the environment keeps to the SSE2 loop (the tests run
+// both).
+const bool kAvx2 = __builtin_cpu_supports("avx2") && !std::getenv("PLUMORA_NO_AVX2");
+#endif
+
+// Finds a pattern by its first and last byte together: with SSE2 (or AVX2
+// where the processor has it), 16 (32) start positions at a time are kept
+// only when both bytes fit, so ordinary text is passed over without stopping
+// at every bracket; the middle bytes are compared for the few that remain.
 class PatternFinder
 {
 public:
@@ -77,6 +88,12 @@ public:
         const char *p = from;
         if (m == 1)
             return static_cast<const char *>(std::memchr(p, m_pattern[0], last - p + 1));
+#if defined(PLUMORA_HAVE_AVX2_PATH)
+        if (kAvx2) {
+            if (const char *hit = findWide(p, last))
+                return hit;
+        }
+#endif
 #if defined(__SSE2__)
         const __m128i first = _mm_set1_epi8(m_pattern.front());
         const __m128i lastByte = _mm_set1_epi8(m_pattern.back());
@@ -104,6 +121,30 @@ public:
     }
 
 private:
+#if defined(PLUMORA_HAVE_AVX2_PATH)
+    // The 32-byte form of the loop in find(); leaves p where fewer than 32
+    // start positions remain.
+    __attribute__((target("avx2"))) const char *findWide(const char *&p, const char *last) const
+    {
+        const std::size_t m = m_pattern.size();
+        const __m256i first = _mm256_set1_epi8(m_pattern.front());
+        const __m256i lastByte = _mm256_set1_epi8(m_pattern.back());
+        for (; last - p >= 31; p += 32) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + m - 1));
+            auto mask = static_cast<unsigned>(
+                _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, lastByte))));
+            while (mask) {
+                const char *candidate = p + __builtin_ctz(mask);
+                if (middleMatches(candidate))
+                    return candidate;
+                mask &= mask - 1;
+            }
+        }
+        return nullptr;
+    }
+#endif
+
     // Patterns are a few bytes long: a plain loop beats a call to memcmp.
     bool middleMatches(const char *candidate) const
     {

@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(All, Glyph, ::testing::ValuesIn(kGlyphs),
                          [](const ::testing::TestParamInfo<GlyphInfo> &info) { return std::string(info.param.name); });
 
 // Under a fractional scale factor (the test program is run a second time
-// with QT_SCALE_FACTOR=1.5) the glyphs come pre-rendered for that ratio too.
+// with QT_SCALE_FACTOR=1.5) the glyphs are rendered for that ratio itself.
 TEST(GlyphIcon, ScreenRatioIsRenderedForDirectly)
 {
     const qreal ratio = qApp->devicePixelRatio();
