@@ -2,6 +2,8 @@
 only hides it and the program goes on; F11 again shows it once more, one
 window only, and the editor text is untouched."""
 
+import time
+
 from harness import wait_for
 from mainwindow import MainWindow
 
@@ -18,15 +20,24 @@ def run(s):
 
     s.key("F11")
     s.wait_for_window(title=PREVIEW, exclude=(w.wid,), timeout=60)
-    # The window may be made anew when the engine's view moves in: close the
-    # one preview window that is shown, once it has the focus.
-    def single():
-        found = previews()
-        return found if len(found) == 1 else None
+    # The window is made anew when the engine's view moves in: wait until one
+    # preview window has stayed the same for a while, then close it once it
+    # has the focus.
+    seen = {"wid": None, "since": 0.0}
 
-    shown = wait_for("exactly one preview window", single, timeout=60, alive=s.check_alive)
-    s.x("xdotool", "windowactivate", "--sync", str(shown[0]))
-    s.wait_active(shown[0])
+    def settled():
+        found = previews()
+        if len(found) != 1:
+            seen["wid"] = None
+            return None
+        if found[0] != seen["wid"]:
+            seen.update(wid=found[0], since=time.monotonic())
+            return None
+        return found[0] if time.monotonic() - seen["since"] >= 1.5 else None
+
+    shown = wait_for("one preview window that stays", settled, timeout=60, alive=s.check_alive)
+    s.x("xdotool", "windowactivate", "--sync", str(shown))
+    s.wait_active(shown)
     s.key("alt+F4")
     wait_for("the preview window to close", lambda: not previews(), alive=s.check_alive)
     s.check_alive()
