@@ -35,7 +35,6 @@ Markdown table, and the machine. Only the standard library and the X tools
 """
 
 import argparse
-import ctypes
 import json
 import os
 import platform
@@ -60,35 +59,16 @@ PEER_LOCALE = "zh_TW.BIG5"
 # The reference viewer's caption (bench/engine_from_file.cpp).
 REFERENCE = "engine-from-file"
 
-# New windows take the focus; only Alt+F4 is bound, every other key reaches
-# the program.
-OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <focus><focusNew>yes</focusNew><followMouse>no</followMouse><focusLast>yes</focusLast></focus>
-  <placement><policy>Smart</policy><center>yes</center></placement>
-  <desktops><number>1</number><firstdesk>1</firstdesk></desktops>
-  <applications/>
-  <keyboard><keybind key="A-F4"><action name="Close"/></keybind></keyboard>
-  <mouse/>
-</openbox_config>
-"""
-
-
-class Failure(RuntimeError):
-    pass
-
-
-class Timeout(Failure):
-    pass
+# What the end-to-end harness already does for its own runs: an X server on a
+# display of its own, openbox with the same configuration, polling with a
+# deadline, children that end with this script.
+sys.path.insert(0, os.path.join(REPO, "e2e"))
+from harness import (OPENBOX_RC, E2EFailure as Failure, E2ETimeout as Timeout,  # noqa: E402
+                     die_with_parent, openbox_ready, start_xvfb, wait_for)
 
 
 def log(*args):
     print(*args, file=sys.stderr, flush=True)
-
-
-def _die_with_parent():
-    # Should this script be killed, the kernel ends what it started as well.
-    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
 # --- /proc ----------------------------------------------------------------------
@@ -210,27 +190,8 @@ class Session:
                 pass
 
     def _start_x(self):
-        read_fd, write_fd = os.pipe()
-        try:
-            proc = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
-                 "-nolisten", "tcp", "-noreset", "+extension", "XTEST"],
-                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                pass_fds=(write_fd,), preexec_fn=_die_with_parent)
-            self.procs.append(("Xvfb", proc))
-            os.close(write_fd)
-            write_fd = None
-            number = b""
-            while not number.endswith(b"\n"):
-                chunk = os.read(read_fd, 16)
-                if not chunk:
-                    raise Failure("Xvfb exited before reporting its display")
-                number += chunk
-        finally:
-            os.close(read_fd)
-            if write_fd is not None:
-                os.close(write_fd)
-        self.display = ":" + number.decode().strip()
+        proc, self.display = start_xvfb(subprocess.DEVNULL)
+        self.procs.append(("Xvfb", proc))
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "DISPLAY": self.display,
@@ -241,19 +202,14 @@ class Session:
         }
 
     def _start_wm(self):
-        rc = os.path.join(self.tmp, "openbox-rc.xml")
-        with open(rc, "w") as f:
-            f.write(OPENBOX_RC)
-        self._spawn("openbox", ["openbox", "--sm-disable", "--config-file", rc], self.env)
-        # openbox publishes its client lists once it manages windows.
+        self._spawn("openbox", ["openbox", "--sm-disable", "--config-file", OPENBOX_RC], self.env)
         wait_for("openbox to manage the screen",
-                 lambda: "_NET_CLIENT_LIST_STACKING(WINDOW)" in self.x(
-                     "xprop", "-root", "_NET_CLIENT_LIST_STACKING", check=False), timeout=20)
+                 lambda: openbox_ready(lambda *args: self.x("xprop", *args, check=False)), timeout=20)
 
     def _spawn(self, label, argv, env, cwd=None, group=False):
         proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL, env=env, cwd=cwd,
-                                start_new_session=group, preexec_fn=_die_with_parent)
+                                start_new_session=group, preexec_fn=die_with_parent)
         self.procs.append((label, proc))
         return proc
 
@@ -289,19 +245,6 @@ class Session:
                 self._stop(proc, group=True)
                 del self.procs[i]
                 return
-
-
-def wait_for(what, probe, timeout, interval=0.01, alive=None):
-    deadline = time.monotonic() + timeout
-    while True:
-        if alive:
-            alive()
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            raise Timeout(f"timed out after {timeout:.0f} s waiting for {what}")
-        time.sleep(interval)
 
 
 # --- one program ------------------------------------------------------------------
@@ -559,85 +502,77 @@ def machine():
 
 # --- the runs -------------------------------------------------------------------------
 
-def plumora_figures(s, program, corpus, figures, with_100, with_preview, with_probes):
-    untitled = "^" + re.escape(UNTITLED) + "$"
-    lang = "C.UTF-8"
+def record(figures, **values):
+    for key, value in values.items():
+        figures.setdefault(key, []).append(value)
 
-    app = s.start_program("plumora", [program], lang)
-    figures.setdefault("startup", []).append(app.wait_main(untitled))
-    figures.setdefault("idle_rss", []).append(app.idle_rss())
-    figures.setdefault("open20", []).append(app.open_file(os.path.join(corpus, "forum_20MB.big5.txt")))
-    figures.setdefault("rss20", []).append(app.idle_rss())
+
+def post_path(corpus, size):
+    return os.path.join(corpus, f"forum_{size}.big5.txt")
+
+
+def editor_figures(s, name, argv, lang, caption, corpus, figures, with_100):
+    """The figures both editors get: start-up, idle memory, opening the 20 MB
+    (and 100 MB) post and the memory then. Returns a function that starts a
+    further instance and waits until it is idle."""
+    def fresh():
+        app = s.start_program(name, argv, lang)
+        app.wait_main(caption)
+        app.settle(time.monotonic())
+        return app
+
+    app = s.start_program(name, argv, lang)
+    record(figures, startup=app.wait_main(caption), idle_rss=app.idle_rss())
+    record(figures, open20=app.open_file(post_path(corpus, "20MB")), rss20=app.idle_rss())
     s.stop_program(app)
 
     if with_100:
-        app = s.start_program("plumora", [program], lang)
-        app.wait_main(untitled)
-        app.settle(time.monotonic())
-        figures.setdefault("open100", []).append(app.open_file(os.path.join(corpus, "forum_100MB.big5.txt")))
-        figures.setdefault("rss100", []).append(app.idle_rss())
+        app = fresh()
+        record(figures, open100=app.open_file(post_path(corpus, "100MB")), rss100=app.idle_rss())
         s.stop_program(app)
+    return fresh
 
-    if with_preview:
-        # The engine alone in a fresh process, showing the same page from a file.
-        viewer = os.path.join(os.path.dirname(program), "engine_from_file")
-        page = os.path.join(s.tmp, "forum_1MB.html")
-        if not os.path.exists(page):
-            subprocess.run([viewer, "--page", os.path.join(corpus, "forum_1MB.big5.txt"), page], check=True)
-        app = s.start_program("engine_from_file", [viewer, page], lang)
-        figures.setdefault("engine1", []).append(app.page_from_file())
-        s.stop_program(app)
 
-        app = s.start_program("plumora", [program], lang)
-        app.wait_main(untitled)
-        app.settle(time.monotonic())
-        app.open_file(os.path.join(corpus, "forum_1MB.big5.txt"))
-        seconds, errors, engine = app.preview()
-        figures.setdefault("preview1", []).append(seconds)
-        figures.setdefault("preview1_errors", []).append(errors)
-        figures.setdefault("engine_processes", []).append(engine)
-        s.stop_program(app)
+def plumora_figures(s, program, corpus, figures, with_100, with_preview, with_probes):
+    lang = "C.UTF-8"
+    fresh = editor_figures(s, "plumora", [program], lang, "^" + re.escape(UNTITLED) + "$", corpus, figures,
+                           with_100)
+    if not with_preview:
+        return
+    # The engine alone in a fresh process, showing the same page from a file.
+    viewer = os.path.join(os.path.dirname(program), "engine_from_file")
+    page = os.path.join(s.tmp, "forum_1MB.html")
+    if not os.path.exists(page):
+        subprocess.run([viewer, "--page", post_path(corpus, "1MB"), page], check=True)
+    app = s.start_program("engine_from_file", [viewer, page], lang)
+    record(figures, engine1=app.page_from_file())
+    s.stop_program(app)
 
-        app = s.start_program("plumora", [program], lang)
-        app.wait_main(untitled)
-        app.settle(time.monotonic())
-        app.open_file(os.path.join(corpus, "forum_20MB.big5.txt"))
-        seconds, errors, _ = app.preview()
-        figures.setdefault("preview20", []).append(seconds)
-        figures.setdefault("preview20_errors", []).append(errors)
-        s.stop_program(app)
+    app = fresh()
+    app.open_file(post_path(corpus, "1MB"))
+    seconds, errors, engine = app.preview()
+    record(figures, preview1=seconds, preview1_errors=errors, engine_processes=engine)
+    s.stop_program(app)
 
-        if not with_probes:
-            return
-        # The same again, asking the main window for its find dialog meanwhile.
-        app = s.start_program("plumora", [program], lang)
-        app.wait_main(untitled)
-        app.settle(time.monotonic())
-        app.open_file(os.path.join(corpus, "forum_20MB.big5.txt"))
-        worst, probes, errors = app.preview_responsiveness()
-        figures.setdefault("preview20_response", []).append(worst)
-        figures.setdefault("preview20_probes", []).append(probes)
-        figures.setdefault("preview20_errors", []).append(errors)
-        s.stop_program(app)
+    app = fresh()
+    app.open_file(post_path(corpus, "20MB"))
+    seconds, errors, _ = app.preview()
+    record(figures, preview20=seconds, preview20_errors=errors)
+    s.stop_program(app)
+
+    if not with_probes:
+        return
+    # The same again, asking the main window for its find dialog meanwhile.
+    app = fresh()
+    app.open_file(post_path(corpus, "20MB"))
+    worst, probes, errors = app.preview_responsiveness()
+    record(figures, preview20_response=worst, preview20_probes=probes, preview20_errors=errors)
+    s.stop_program(app)
 
 
 def peer_figures(s, corpus, figures, with_100):
     # Its first caption under the zh_TW locale: an untitled document.
-    fresh = "^未命名$"
-    app = s.start_program(PEER, [PEER], PEER_LOCALE)
-    figures.setdefault("startup", []).append(app.wait_main(fresh))
-    figures.setdefault("idle_rss", []).append(app.idle_rss())
-    figures.setdefault("open20", []).append(app.open_file(os.path.join(corpus, "forum_20MB.big5.txt")))
-    figures.setdefault("rss20", []).append(app.idle_rss())
-    s.stop_program(app)
-
-    if with_100:
-        app = s.start_program(PEER, [PEER], PEER_LOCALE)
-        app.wait_main(fresh)
-        app.settle(time.monotonic())
-        figures.setdefault("open100", []).append(app.open_file(os.path.join(corpus, "forum_100MB.big5.txt")))
-        figures.setdefault("rss100", []).append(app.idle_rss())
-        s.stop_program(app)
+    editor_figures(s, PEER, [PEER], PEER_LOCALE, "^未命名$", corpus, figures, with_100)
 
 
 # --- the report -------------------------------------------------------------------------

@@ -37,12 +37,61 @@ class E2ETimeout(E2EFailure):
     pass
 
 
-def _die_with_parent():
+# The window manager's configuration (also used by bench/measure.py).
+OPENBOX_RC = os.path.join(HERE, "openbox-rc.xml")
+
+
+def die_with_parent():
     # If the harness itself is killed (a CTest timeout sends SIGKILL), the
     # kernel ends the X server, the window manager and the program with it.
     libc = ctypes.CDLL(None, use_errno=True)
     PR_SET_PDEATHSIG = 1
     libc.prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def start_xvfb(log):
+    """Starts Xvfb on a free display that the server picks itself, writing its
+    output to the open file `log`; returns (the process, ":N") once the
+    server accepts clients. No key auto-repeat: on a busy machine the release
+    of a typed key can come late enough for the server to repeat the key."""
+    read_fd, write_fd = os.pipe()
+    proc = None
+    try:
+        proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", "-noreset", "+extension", "XTEST", "-r"],
+            stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+            pass_fds=(write_fd,), preexec_fn=die_with_parent)
+        os.close(write_fd)
+        write_fd = None
+        # The server writes its display number once it accepts clients.
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_fd, 16)
+            if not chunk:
+                raise E2EFailure("Xvfb exited before reporting its display")
+            number += chunk
+    except BaseException:
+        if proc is not None and proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        raise
+    finally:
+        os.close(read_fd)
+        if write_fd is not None:
+            os.close(write_fd)
+    return proc, ":" + number.decode().strip()
+
+
+def openbox_ready(xprop):
+    """Whether openbox manages the screen, given a window manager's root
+    properties as `xprop` runs it. openbox announces itself
+    (_NET_SUPPORTING_WM_CHECK) before it is ready to manage windows; a window
+    mapped in between can stay unmanaged and unmapped for good (seen with
+    trayer's panel). Its client lists are published once it is ready."""
+    return re.search(r"_NET_SUPPORTING_WM_CHECK\(WINDOW\): window id # 0x[0-9a-f]+.*"
+                     r"_NET_CLIENT_LIST_STACKING\(WINDOW\)",
+                     xprop("-root", "_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST_STACKING"), re.S)
 
 
 def check(condition, message):
@@ -177,39 +226,18 @@ class Session:
     def _spawn(self, label, argv, log_name, **kw):
         log = open(os.path.join(self.tmp, log_name), "wb")
         proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
-                                env=kw.pop("env", self.env), preexec_fn=_die_with_parent, **kw)
+                                env=kw.pop("env", self.env), preexec_fn=die_with_parent, **kw)
         log.close()
         self.procs.append((label, proc))
         return proc
 
     def _start_x(self):
-        read_fd, write_fd = os.pipe()
-        try:
-            log = open(os.path.join(self.tmp, "xvfb.log"), "wb")
-            proc = subprocess.Popen(
-                # No key auto-repeat: on a busy machine the release of a typed
-                # key can come late enough for the server to repeat the key.
-                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
-                 "-nolisten", "tcp", "-noreset", "+extension", "XTEST", "-r"],
-                stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
-                pass_fds=(write_fd,), preexec_fn=_die_with_parent)
-            log.close()
-            self.procs.append(("Xvfb", proc))
-            os.close(write_fd)
-            write_fd = None
-            # The server writes its display number once it accepts clients.
-            number = b""
-            while not number.endswith(b"\n"):
-                chunk = os.read(read_fd, 16)
-                if not chunk:
-                    raise E2EFailure("Xvfb exited before reporting its display: "
-                                     + self._read_log("xvfb.log"))
-                number += chunk
-        finally:
-            os.close(read_fd)
-            if write_fd is not None:
-                os.close(write_fd)
-        self.display = ":" + number.decode().strip()
+        with open(os.path.join(self.tmp, "xvfb.log"), "wb") as log:
+            try:
+                proc, self.display = start_xvfb(log)
+            except E2EFailure as e:
+                raise E2EFailure(f"{e}: {self._read_log('xvfb.log')}") from None
+        self.procs.append(("Xvfb", proc))
 
         home = os.path.join(self.tmp, "home")
         runtime = os.path.join(self.tmp, "runtime")
@@ -235,17 +263,9 @@ class Session:
         }
 
     def _start_wm(self):
-        self._spawn("openbox", ["openbox", "--sm-disable", "--config-file",
-                                os.path.join(HERE, "openbox-rc.xml")], "openbox.log")
-        # openbox announces itself (_NET_SUPPORTING_WM_CHECK) before it is
-        # ready to manage windows; a window mapped in between can stay
-        # unmanaged and unmapped for good (seen with trayer's panel). Its
-        # client lists are published once it is ready.
+        self._spawn("openbox", ["openbox", "--sm-disable", "--config-file", OPENBOX_RC], "openbox.log")
         wait_for("openbox to manage the screen",
-                 lambda: re.search(r"_NET_SUPPORTING_WM_CHECK\(WINDOW\): window id # 0x[0-9a-f]+.*"
-                                   r"_NET_CLIENT_LIST_STACKING\(WINDOW\)",
-                                   self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST_STACKING",
-                                          check=False), re.S),
+                 lambda: openbox_ready(lambda *args: self.x("xprop", *args, check=False)),
                  alive=self._check_helpers)
 
     def _start_tray(self):

@@ -95,20 +95,8 @@ public:
         }
 #endif
 #if defined(__SSE2__)
-        const __m128i first = _mm_set1_epi8(m_pattern.front());
-        const __m128i lastByte = _mm_set1_epi8(m_pattern.back());
-        for (; last - p >= 15; p += 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + m - 1));
-            auto mask = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, lastByte))));
-            while (mask) {
-                const char *candidate = p + __builtin_ctz(mask);
-                if (middleMatches(candidate))
-                    return candidate;
-                mask &= mask - 1;
-            }
-        }
+        if (const char *hit = findNarrow(p, last))
+            return hit;
 #endif
         for (; p <= last; ++p) {
             p = static_cast<const char *>(std::memchr(p, m_pattern[0], last - p + 1));
@@ -121,29 +109,52 @@ public:
     }
 
 private:
+    // The block loops: each keeps the start positions in a block at which
+    // both the first and the last byte fit (a bit each in `mask`), and
+    // leaves p where fewer start positions than a block remain.
 #if defined(PLUMORA_HAVE_AVX2_PATH)
-    // The 32-byte form of the loop in find(); leaves p where fewer than 32
-    // start positions remain.
     __attribute__((target("avx2"))) const char *findWide(const char *&p, const char *last) const
     {
-        const std::size_t m = m_pattern.size();
         const __m256i first = _mm256_set1_epi8(m_pattern.front());
         const __m256i lastByte = _mm256_set1_epi8(m_pattern.back());
         for (; last - p >= 31; p += 32) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + m - 1));
-            auto mask = static_cast<unsigned>(
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + m_pattern.size() - 1));
+            const auto mask = static_cast<unsigned>(
                 _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, lastByte))));
-            while (mask) {
-                const char *candidate = p + __builtin_ctz(mask);
-                if (middleMatches(candidate))
-                    return candidate;
-                mask &= mask - 1;
-            }
+            if (const char *hit = firstInBlock(p, mask))
+                return hit;
         }
         return nullptr;
     }
 #endif
+#if defined(__SSE2__)
+    const char *findNarrow(const char *&p, const char *last) const
+    {
+        const __m128i first = _mm_set1_epi8(m_pattern.front());
+        const __m128i lastByte = _mm_set1_epi8(m_pattern.back());
+        for (; last - p >= 15; p += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + m_pattern.size() - 1));
+            const auto mask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, lastByte))));
+            if (const char *hit = firstInBlock(p, mask))
+                return hit;
+        }
+        return nullptr;
+    }
+#endif
+
+    // The first start position of the block whose middle bytes match too.
+    const char *firstInBlock(const char *block, unsigned mask) const
+    {
+        for (; mask; mask &= mask - 1) {
+            const char *candidate = block + __builtin_ctz(mask);
+            if (middleMatches(candidate))
+                return candidate;
+        }
+        return nullptr;
+    }
 
     // Patterns are a few bytes long: a plain loop beats a call to memcmp.
     bool middleMatches(const char *candidate) const

@@ -72,6 +72,8 @@ const Tables &tables()
         std::vector<int32_t> unitFrom(units.size());
         std::vector<char> back(8 * kTrailSpan);
         std::vector<int32_t> backFrom(back.size());
+        std::vector<UChar> candidate, good; // per pair: its one character, or 0
+        std::vector<int> produced, goodPair;
         for (int lead = 0x81; lead <= 0xFE; ++lead) {
             bytes.clear();
             for (int trail = 0x40; trail <= 0xFE; ++trail) {
@@ -90,9 +92,8 @@ const Tables &tables()
             if (U_FAILURE(e))
                 throw std::runtime_error("ICU's windows-950 converter failed");
             const int nu = static_cast<int>(u - units.data());
-            // Per pair: its one candidate character, or 0.
-            std::vector<UChar> candidate(static_cast<std::size_t>(pairs), 0);
-            std::vector<int> produced(static_cast<std::size_t>(pairs), 0);
+            candidate.assign(static_cast<std::size_t>(pairs), 0);
+            produced.assign(static_cast<std::size_t>(pairs), 0);
             for (int k = 0; k < nu; ++k) {
                 const int pair = unitFrom[k] / 2;
                 if (unitFrom[k] % 2 != 0) {
@@ -102,8 +103,8 @@ const Tables &tables()
                 ++produced[pair];
                 candidate[pair] = units[k];
             }
-            std::vector<UChar> good;
-            std::vector<int> goodPair;
+            good.clear();
+            goodPair.clear();
             for (int pair = 0; pair < pairs; ++pair) {
                 const UChar c = candidate[pair];
                 if (produced[pair] == 1 && c >= 0x80 && c != 0xFFFD && !(c >= 0xD800 && c <= 0xDFFF)) {

@@ -74,7 +74,6 @@ public:
     }
     ~ProgramChange()
     {
-        m_e->applyPending();
         --m_e->m_programDepth;
         if (m_undoing)
             m_e->m_undoing = false;
@@ -105,8 +104,8 @@ EditorArea::EditorArea(QWidget *parent) : QsciScintillaBase(parent)
     Q_UNUSED(accessibleInstalled);
     configure();
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char *text, int length, int, int, int, int, int, int) {
-                onModified(position, type, text, length);
+            [this](int position, int type, const char *, int length, int, int, int, int, int, int) {
+                onModified(position, type, length);
             });
 }
 
@@ -313,43 +312,43 @@ void EditorArea::rebuildIndex()
     m_index.assign(lineLengths(all, static_cast<std::size_t>(n)));
 }
 
-void EditorArea::onModified(int position, int type, const char *text, int length)
+void EditorArea::onModified(int position, int type, int length)
 {
     if (!(type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
         return;
     applyPending(); // the widget has finished the change before this one
     forgetCheckpointsFrom(position);
+    m_modified = true;
     Pending &p = m_pending;
     p.position = position;
     p.length = length;
     p.lineCountBefore = docLineCount();
+    p.byUser = m_programDepth == 0;
+    p.undoing = m_undoing;
+    if (p.byUser) {
+        if (m_action == Action::None)
+            ++m_serial; // a change from outside any known user action stands alone
+        p.action = m_action == Action::None ? Action::Other : m_action;
+        p.serial = m_serial;
+    }
     if (type & SC_MOD_BEFOREDELETE) {
         p.kind = Pending::Delete;
         p.firstLine = static_cast<int>(sci(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(position)));
         p.lastLine = static_cast<int>(sci(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(position + length)));
         const char *deleted = rangePointer(position, length);
         p.cp950Length = cp950::lengthOfUtf8(deleted, static_cast<std::size_t>(length));
-        if (m_programDepth == 0) {
-            if (m_action == Action::None)
-                ++m_serial;
-            recordUserChange(false, position, QByteArray(deleted, length),
-                             m_action == Action::None ? Action::Other : m_action, m_serial);
-        }
-        else if (!m_undoing)
-            adjustStepForProgramChange(false, position, length);
+        noteForUndo(p, false, deleted); // the text is gone once the index catches up
     } else {
-        // The widget gives no text before an insertion: the undo record is
-        // made once the text is in place, as the change stood now.
-        p.kind = Pending::Insert;
-        p.byUser = m_programDepth == 0;
-        p.undoing = m_undoing;
-        if (p.byUser) {
-            if (m_action == Action::None)
-                ++m_serial; // a change from outside any known user action stands alone
-            p.action = m_action == Action::None ? Action::Other : m_action;
-            p.serial = m_serial;
-        }
+        p.kind = Pending::Insert; // its undo record is made once the text is in place
     }
+}
+
+void EditorArea::noteForUndo(const Pending &p, bool insert, const char *text)
+{
+    if (p.byUser)
+        recordUserChange(insert, p.position, QByteArray(text, p.length), p.action, p.serial);
+    else if (!p.undoing)
+        adjustStepForProgramChange(insert, p.position, p.length);
 }
 
 void EditorArea::sync() const
@@ -409,12 +408,8 @@ void EditorArea::applyPending()
             m_index.setLength(line, segments.front());
             m_index.insertLines(line + 1, std::vector<Length>(segments.begin() + 1, segments.end()));
         }
-        if (p.byUser)
-            recordUserChange(true, position, QByteArray(rangePointer(position, length), length), p.action, p.serial);
-        else if (!p.undoing)
-            adjustStepForProgramChange(true, position, length);
+        noteForUndo(p, true, rangePointer(position, length));
     }
-    setModified(true);
 }
 
 // --- undo -------------------------------------------------------------------
@@ -737,11 +732,7 @@ int EditorArea::rowCount() const
 
 void EditorArea::setModified(bool modified)
 {
-    applyPending();
-    if (m_modified == modified)
-        return;
     m_modified = modified;
-    emit modificationChanged(modified);
 }
 
 void EditorArea::clearText()
@@ -761,7 +752,6 @@ void EditorArea::cut()
     beginUserAction(Action::Other);
     sci(SCI_CUT);
     m_action = Action::None;
-    applyPending();
 }
 
 void EditorArea::copy()
@@ -775,7 +765,6 @@ void EditorArea::paste()
     beginUserAction(Action::Other);
     sci(SCI_PASTE);
     m_action = Action::None;
-    applyPending();
 }
 
 void EditorArea::setEditorFont(const QFont &font)
@@ -915,7 +904,6 @@ void EditorArea::keyPressEvent(QKeyEvent *e)
             sci(SCI_REPLACETARGET, 1, reinterpret_cast<intptr_t>(tab.constData()));
             sci(SCI_SETSEL, static_cast<uintptr_t>(a + 1), a + 1);
             m_action = Action::None;
-            applyPending();
             e->accept();
             return;
         }
@@ -940,7 +928,6 @@ void EditorArea::keyPressEvent(QKeyEvent *e)
         QsciScintillaBase::keyPressEvent(e);
     }
     m_action = Action::None;
-    applyPending();
 }
 
 void EditorArea::keyReleaseEvent(QKeyEvent *e)
@@ -961,7 +948,6 @@ void EditorArea::inputMethodEvent(QInputMethodEvent *e)
         QsciScintillaBase::inputMethodEvent(e);
     }
     m_action = Action::None;
-    applyPending();
 }
 
 void EditorArea::mousePressEvent(QMouseEvent *e)
@@ -977,7 +963,6 @@ void EditorArea::mousePressEvent(QMouseEvent *e)
         QsciScintillaBase::mousePressEvent(e);
     }
     m_action = Action::None;
-    applyPending();
 }
 
 void EditorArea::mouseMoveEvent(QMouseEvent *e)
@@ -996,7 +981,6 @@ void EditorArea::mouseReleaseEvent(QMouseEvent *e)
     beginUserAction(Action::Other);
     QsciScintillaBase::mouseReleaseEvent(e);
     m_action = Action::None;
-    applyPending();
     emit mouseUp(e->button(), e->modifiers(), e->position().toPoint());
 }
 
@@ -1005,7 +989,6 @@ void EditorArea::dropEvent(QDropEvent *e)
     beginUserAction(Action::Other);
     QsciScintillaBase::dropEvent(e);
     m_action = Action::None;
-    applyPending();
 }
 
 void EditorArea::contextMenuEvent(QContextMenuEvent *e)

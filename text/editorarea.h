@@ -83,7 +83,7 @@ public:
     Pos lineStart(int index, Lines which = Lines::AsLaidOut) const;
 
     // --- state ------------------------------------------------------------
-    bool isModified() const { sync(); return m_modified; }
+    bool isModified() const { return m_modified; }
     void setModified(bool modified);
     // Empties the text and clears the modified flag.
     void clearText();
@@ -111,7 +111,6 @@ public:
 signals:
     void keyUp(int key, Qt::KeyboardModifiers modifiers);
     void mouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
-    void modificationChanged(bool modified);
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -150,7 +149,7 @@ private:
     bool endsWithLineBreak() const;
 
     void configure();
-    void onModified(int position, int type, const char *text, int length);
+    void onModified(int position, int type, int length);
     // Brings the line index up to date with a change the widget has made
     // since its last notification.
     void sync() const;
@@ -195,11 +194,15 @@ private:
         int firstLine = 0;     // lines a deletion spans
         int lastLine = 0;
         LineIndex::Length cp950Length = 0; // of the deleted text
-        bool byUser = false;   // an insertion's undo bookkeeping, as it
-        bool undoing = false;  // stood when the widget announced it
+        // Undo bookkeeping as it stood when the widget announced the change.
+        bool byUser = false;
+        bool undoing = false;
         Action action = Action::None;
         unsigned serial = 0;
     } m_pending;
+    // Records a change for the undo step (a user's) or moves the step past
+    // it (the program's); `text` is what was inserted or deleted.
+    void noteForUndo(const Pending &p, bool insert, const char *text);
 
     bool m_modified = false;
     int m_programDepth = 0; // > 0 while the program itself changes the text
