@@ -14,7 +14,7 @@ void convertCorpus(benchmark::State &state, const char *name)
 {
     const QByteArray text = readCorpus(name);
     if (text.isEmpty()) {
-        state.SkipWithError("Big5 corpus missing: build it with make_corpus.sh, or set PLUMORA_CORPUS");
+        state.SkipWithError(kCorpusMissing);
         return;
     }
     for (auto _ : state) {
@@ -98,7 +98,7 @@ void BM_PreviewDocument_Forum1MB(benchmark::State &state)
 {
     const QByteArray text = readCorpus("forum_1MB.big5.txt");
     if (text.isEmpty()) {
-        state.SkipWithError("Big5 corpus missing: build it with make_corpus.sh, or set PLUMORA_CORPUS");
+        state.SkipWithError(kCorpusMissing);
         return;
     }
     for (auto _ : state) {

@@ -95,7 +95,7 @@ bool haveCorpus(benchmark::State &state, const char *name)
 {
     if (QFile::exists(corpusPath(name)))
         return true;
-    state.SkipWithError("Big5 corpus missing: build it with make_corpus.sh, or set PLUMORA_CORPUS");
+    state.SkipWithError(kCorpusMissing);
     return false;
 }
 

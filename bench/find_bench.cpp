@@ -74,7 +74,7 @@ void runFindNext(benchmark::State &state, const QByteArray &needle, EditorArea::
 {
     Corpus &c = corpus();
     if (!c.editor || needle.isEmpty()) {
-        state.SkipWithError("corpus missing: run /work/shared/bench/make_corpus.sh");
+        state.SkipWithError(kCorpusMissing);
         return;
     }
     messages::answerAutomatically() = true;

@@ -23,9 +23,10 @@ input through xdotool, and stops everything by PID. Measured, 5 runs each:
                     file, from exec until shown the same way
 
 The peer runs under the zh_TW.BIG5 locale so that it reads the Big5 files
-(the locale is generated with localedef when missing; FeatherPad is installed
-with apt-get when missing). Plumora runs under C.UTF-8 like the end-to-end
-tests: it reads CP950 by itself.
+(the locale is generated with localedef when missing; FeatherPad and its
+translations, featherpad-l10n, are installed with apt-get when missing).
+Plumora runs under C.UTF-8 like the end-to-end tests: it reads CP950 by
+itself.
 
 Prints each figure's median, the ratio to the peer's and the goal, as a
 Markdown table, and the machine. Only the standard library and the X tools
@@ -463,13 +464,28 @@ def uniform(session, wid):
 
 # --- set-up -------------------------------------------------------------------------
 
+# FeatherPad and its translations: without featherpad-l10n its window is
+# titled "Untitled" instead of the Chinese caption the script waits for.
+PEER_PACKAGES = [PEER, PEER + "-l10n"]
+
+
+def installed(package):
+    r = subprocess.run(["dpkg-query", "-W", "-f=${Status}", package], capture_output=True, text=True)
+    return r.returncode == 0 and "install ok installed" in r.stdout
+
+
 def ensure_peer():
-    if shutil.which(PEER):
+    missing = [p for p in PEER_PACKAGES if not installed(p)]
+    if not missing:
         return
-    log(f"installing {PEER} with apt-get")
-    if subprocess.run(["apt-get", "install", "-y", PEER], capture_output=True).returncode != 0:
-        subprocess.run(["apt-get", "update"], capture_output=True)
-        subprocess.run(["apt-get", "install", "-y", PEER], check=True, capture_output=True)
+    log(f"installing {' '.join(missing)} with apt-get")
+    install = ["apt-get", "install", "-y", "--no-install-recommends"] + missing
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    if subprocess.run(install, capture_output=True, env=env).returncode != 0:
+        subprocess.run(["apt-get", "update"], capture_output=True, env=env)
+        r = subprocess.run(install, capture_output=True, text=True, env=env)
+        if r.returncode != 0:
+            raise Failure(f"cannot install {' '.join(missing)}: {r.stderr.strip()}")
 
 
 def ensure_locale():
@@ -647,7 +663,13 @@ def main():
     args = ap.parse_args()
 
     corpus = os.path.abspath(args.corpus)
+    # Relative to the current folder (the programs run in a private HOME),
+    # or a command on PATH.
     program = os.path.abspath(args.program)
+    if not os.path.exists(program) and os.sep not in args.program and shutil.which(args.program):
+        program = os.path.realpath(shutil.which(args.program))
+    if not os.access(program, os.X_OK):
+        raise Failure(f"no program at {program} (build it with scripts/build.sh, or give --program)")
     with_100 = not args.no_100mb and os.path.exists(os.path.join(corpus, "forum_100MB.big5.txt"))
     if not args.no_100mb and not with_100:
         log("forum_100MB.big5.txt is missing: the 100 MB figures are skipped")
