@@ -16,6 +16,10 @@ PKGS=(
   xvfb xdotool xclip x11-utils x11-apps openbox trayer imagemagick
   poppler-utils
   python3
+  # The sanitizer and fuzzing build (scripts/fuzz.sh, scripts/test.sh):
+  # clang, its libFuzzer and sanitizer run-times, and llvm-symbolizer for
+  # readable reports.
+  clang-14 libclang-rt-14-dev llvm-14
 )
 missing=()
 for p in "${PKGS[@]}"; do
