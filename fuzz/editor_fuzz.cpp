@@ -110,9 +110,14 @@ struct Model
     bool caretMoved = false;
 };
 
+// FUZZ_TRACE=1 in the environment prints every step while replaying an input.
+const bool kTrace = std::getenv("FUZZ_TRACE") != nullptr;
+
 void expectText(const Model &m, const char *after)
 {
     const std::string got = str(editor->text());
+    if (kTrace)
+        std::fprintf(stderr, "%-16s sel %zu+%zu  %s\n", after, m.selStart, m.selLength, hex(got).c_str());
     check(got == m.text, after, m.text, got);
     check(editor->length() == static_cast<EditorArea::Pos>(m.text.size()), "length() differs from the text");
 }
@@ -198,6 +203,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             loadBytes(in.ConsumeBytesAsString(in.ConsumeIntegralInRange<std::size_t>(0, 300)));
             break;
         case 1: {
+            if (kTrace)
+                std::fprintf(stderr, "save\n");
             save(saved);
             QFile f(saved);
             check(f.open(QIODevice::ReadOnly), "cannot read the saved file");
@@ -210,6 +217,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const std::size_t b = offCrLf(m.text, in.ConsumeIntegralInRange<std::size_t>(a, m.text.size()));
             editor->select(static_cast<EditorArea::Pos>(a), static_cast<EditorArea::Pos>(b - a));
             readSelection(m);
+            if (kTrace)
+                std::fprintf(stderr, "select %zu+%zu\n", m.selStart, m.selLength);
             m.caretMoved = true;
             break;
         }
@@ -284,9 +293,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const std::string add = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<std::size_t>(0, 20));
             editor->replaceSelection(bytes(add));
             replaceSelection(m, crlf(add));
-            if (m.text != before)
+            if (m.text != before) { // inserting nothing is no change at all
                 m.undone.reset();
-            m.last = Model::Last::Program;
+                m.last = Model::Last::Program;
+            }
             expectText(m, "replaceSelection");
             break;
         }
