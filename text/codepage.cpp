@@ -342,6 +342,8 @@ std::int64_t lengthOfUtf8(const char *utf8, std::size_t n)
     // ASCII and placeholders (4-byte sequences) one, everything else two,
     // except the two single bytes 0x80 (U+0080, C2 80) and 0xFF (U+F8F8,
     // EF A3 B8) of the code page.
+    if (n == 0)
+        return 0; // utf8 may be null then (an empty document), and memchr must not see it
     const auto *s = reinterpret_cast<const unsigned char *>(utf8);
     std::int64_t chars = 0, wide = 0, single = 0;
     for (std::size_t i = 0; i < n; ++i) {

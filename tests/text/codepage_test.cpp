@@ -80,3 +80,12 @@ TEST(CodePage, Utf8OffsetsStayOnCharacters)
     EXPECT_EQ(utf8OffsetOf(u.constData(), u.size(), 3), 4u);
     EXPECT_EQ(utf8OffsetOf(u.constData(), u.size(), 9), static_cast<std::size_t>(u.size()));
 }
+
+// The editor widget hands out no buffer at all for an empty document (a null
+// pointer), and the caret display asks for the length of that empty range.
+TEST(CodePage, EmptyRangeWithoutABuffer)
+{
+    EXPECT_EQ(lengthOfUtf8(nullptr, 0), 0);
+    EXPECT_EQ(lengthOfUtf8(std::string_view()), 0);
+    EXPECT_EQ(utf8OffsetOf(nullptr, 0, 3), 0u);
+}
