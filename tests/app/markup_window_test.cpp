@@ -1,8 +1,13 @@
+#include "app/commandtable.h"
+#include "markup/commands.h"
 #include "support/mainwindow.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <functional>
+#include <vector>
 
 using MarkupInWindow = MainWindow;
 
@@ -48,4 +53,38 @@ TEST_F(MarkupInWindow, PostFormatMenuAndPostingTime)
     const QByteArray last = memo().line(3);
     EXPECT_TRUE(last.startsWith(cp950::fromUnicode(QStringLiteral("發表時間："))));
     EXPECT_GT(last.size(), 10 + 6); // and a date at least
+}
+
+// Each markup control of the command tables runs the handler that writes what
+// its row names: clicking it gives the text running that command gives.
+TEST_F(MarkupInWindow, EveryMarkupControlWritesWhatItsRowNames)
+{
+    struct Control { QString name; std::function<void()> use; const markup::Command *writes; };
+    std::vector<Control> controls;
+    auto click = [](TSpeedButton *b) { return [b] { QTest::mouseClick(b, Qt::LeftButton); }; };
+    for (const commands::BarItem &row : commands::formatToolbar())
+        if (row.button)
+            controls.push_back({row.name, click(form->*row.button), &(markup::tags().*row.writes)});
+    for (const commands::SymbolButton &row : commands::symbolBar())
+        controls.push_back({row.name, click(form->*row.member), &(markup::symbols().*row.writes)});
+    for (const commands::MenuItem &row : commands::mainMenu())
+        if (row.writes) {
+            QAction *a = form->*row.member;
+            controls.push_back({row.name, [a] { a->trigger(); }, &(markup::skeletons().*row.writes)});
+        }
+    ASSERT_EQ(controls.size(), 14u + 22u + 5u);
+
+    const QByteArray start = cp950::fromUnicode(QStringLiteral("ab甲cd\r\nef"));
+    EditorArea expected;
+    for (const Control &c : controls) {
+        SCOPED_TRACE(c.name.toStdString());
+        memo().setText(start);
+        memo().select(2, 4);
+        expected.setText(start);
+        expected.select(2, 4);
+        c.use();
+        markup::run(expected, *c.writes);
+        EXPECT_EQ(memo().text(), expected.text());
+        EXPECT_EQ(memo().selStart(), expected.selStart());
+    }
 }
