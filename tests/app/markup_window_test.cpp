@@ -88,3 +88,39 @@ TEST_F(MarkupInWindow, EveryMarkupControlWritesWhatItsRowNames)
         EXPECT_EQ(memo().selStart(), expected.selStart());
     }
 }
+
+// A key typed into a combo box's field is one edit, also when the box
+// completes it to an item: the command runs once, on the completed text.
+TEST_F(MarkupInWindow, ACompletedKeyRunsTheComboCommandOnce)
+{
+    struct Row { const char *why; TComboBox *TForm1::*box; const char *keys; const char *written; };
+    const Row rows[] = {
+        {"a colour completed", &TForm1::ComboBox3, "p", " [pink] [/pink] "},
+        {"a font completed", &TForm1::ComboBox1, "V", "[font=Verdana] [/font=Verdana] "},
+        {"a second key completed again", &TForm1::ComboBox1, "Ve",
+         "[font=Verdana] [/font=Verdana] [font=Verdana] [/font=Verdana] "},
+        {"no item to complete to", &TForm1::ComboBox1, "x", "[font=x] [/font=x] "},
+        {"a size typed whole", &TForm1::ComboBox2, "3", "[size=3] [/size=3] "},
+    };
+    for (const Row &r : rows) {
+        TComboBox *box = form->*r.box;
+        // The field emptied first, as the user does before typing a name.
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        ASSERT_TRUE(box->currentText().isEmpty()) << r.why;
+        memo().setText("");
+        QTest::keyClicks(box, r.keys);
+        EXPECT_EQ(memo().text().toStdString(), r.written) << r.why;
+    }
+
+    // Erasing the completed part is one edit too.
+    form->ComboBox1->setFocus();
+    form->ComboBox1->lineEdit()->selectAll();
+    QTest::keyClicks(form->ComboBox1, "Ve");
+    ASSERT_EQ(form->ComboBox1->lineEdit()->selectedText(), QStringLiteral("rdana"));
+    memo().setText("");
+    QTest::keyClick(form->ComboBox1, Qt::Key_Backspace);
+    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("Ve"));
+    EXPECT_EQ(memo().text().toStdString(), "[font=Ve] [/font=Ve] ");
+}
