@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+
+#include <functional>
 #include <QStatusBar>
 
 using Frame = MainWindow;
@@ -152,6 +154,31 @@ TEST_F(Frame, ShortcutsAreRoutedWindowWide)
             EXPECT_EQ(spy.count(), 1) << a->objectName().toStdString() << " in "
                                       << target->objectName().toStdString();
         }
+    }
+}
+
+// With a combo box's list dropped down the keys go to the list, yet the
+// main menu's shortcuts still come first; the list closes for the command.
+TEST_F(Frame, ShortcutsWorkWhileAComboBoxListIsOpen)
+{
+    struct Row { const char *why; QKeyCombination key; std::function<bool()> ran; };
+    const Row rows[] = {
+        {"F12 sends the text to the clipboard", Qt::Key_F12,
+         [] { return QApplication::clipboard()->text() == QStringLiteral("hello"); }},
+        {"Ctrl+Delete clears the editor area", Qt::CTRL | Qt::Key_Delete, [this] { return memo().length() == 0; }},
+    };
+    for (const Row &r : rows) {
+        QApplication::clipboard()->clear();
+        setText("hello");
+        form->ComboBox1->setFocus();
+        form->ComboBox1->showPopup();
+        QWidget *list = QApplication::activePopupWidget();
+        ASSERT_NE(list, nullptr);
+        QWidget *target = list->focusWidget() ? list->focusWidget() : list;
+        QTest::keyClick(target, r.key.key(), r.key.keyboardModifiers());
+        EXPECT_TRUE(r.ran()) << r.why;
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << r.why;
+        EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("Arial")) << r.why;
     }
 }
 
