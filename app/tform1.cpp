@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kDesignedWidth = 631;
+constexpr int kInitialWidth = 631;
 
 QFont mingFont(int pixels)
 {
@@ -36,7 +36,7 @@ class RightAnchor : public QObject
 {
 public:
     RightAnchor(QWidget *bar) : QObject(bar), m_bar(bar) { bar->installEventFilter(this); }
-    void add(QWidget *w) { m_items.push_back({w, kDesignedWidth - w->x()}); }
+    void add(QWidget *w) { m_items.push_back({w, kInitialWidth - w->x()}); }
 
 protected:
     bool eventFilter(QObject *, QEvent *e) override
@@ -111,8 +111,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     setupTabOrder();
     setupTray();
 
-    // The designed client area: 631 x 480 below the menu bar.
-    resize(kDesignedWidth, menuBar()->sizeHint().height() + 480);
+    // The client area starts at 631 x 480 below the menu bar.
+    resize(kInitialWidth, menuBar()->sizeHint().height() + 480);
 
     // Creating the window ends with the new-document command.
     errorbox::guard([this] { N7Click(this); });
@@ -211,7 +211,7 @@ void TForm1::setupSymbolBar()
         bindHandler(b, &QToolButton::clicked, row.handler);
     }
 
-    // The custom-symbol group keeps its place; at the designed width only its
+    // The custom-symbol group keeps its place; at the initial width only its
     // left edge lies inside the bar.
     Panel5 = new QFrame(Panel4);
     Panel5->setObjectName(QStringLiteral("Panel5"));

@@ -25,7 +25,7 @@ TEST_F(Frame, StartsUntitledEmptyAndClean)
     EXPECT_EQ(QApplication::focusWidget(), form->ComboBox2);
 }
 
-TEST_F(Frame, LayoutStackAtTheDesignedSize)
+TEST_F(Frame, LayoutStackAtTheInitialSize)
 {
     EXPECT_EQ(form->centralWidget()->height() + form->StatusBar1->height(), 480);
     EXPECT_EQ(form->width(), 631);
@@ -39,7 +39,7 @@ TEST_F(Frame, LayoutStackAtTheDesignedSize)
     EXPECT_EQ(form->Memo1->height(), 342);
     EXPECT_EQ(form->Panel4->height(), 25);
     EXPECT_EQ(form->StatusPanel0->width(), 100);
-    // At the designed width only the left edge of the custom-symbol group shows.
+    // At the initial width only the left edge of the custom-symbol group shows.
     EXPECT_EQ(form->Panel5->x(), 610);
     EXPECT_GT(form->Panel5->x() + form->Edit1->x(), form->Panel4->width());
 }
@@ -97,7 +97,7 @@ TEST_F(Frame, HidingAndShowingBarsClosesAndReopensTheStack)
     EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("Verdana"));
 }
 
-TEST_F(Frame, MenusAsDesigned)
+TEST_F(Frame, MenusHoldTheirCaptionsTicksAndShortcuts)
 {
     const QList<QAction *> bar = form->MainMenu1->actions();
     QStringList titles;
@@ -207,7 +207,7 @@ TEST_F(Frame, CtrlDeleteInTheEditorEmptiesIt)
     EXPECT_FALSE(memo().isModified());
 }
 
-TEST(ErrorBox, FullStopRule)
+TEST(ErrorBox, AddsAFullStopAfterALastCharacterThatSortsAfterIt)
 {
     struct Row { const char *message; const char *shown; };
     const Row rows[] = {
