@@ -124,3 +124,17 @@ TEST_F(MarkupInWindow, ACompletedKeyRunsTheComboCommandOnce)
     EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("Ve"));
     EXPECT_EQ(memo().text().toStdString(), "[font=Ve] [/font=Ve] ");
 }
+
+// A symbol button's caption shows what it writes; only the blanks may differ
+// (the parenthesis pair writes a blank inside each parenthesis, the square
+// brackets none).
+TEST(SymbolBar, EachCaptionShowsWhatItsButtonWrites)
+{
+    auto withoutBlanks = [](QString s) { return s.remove(QLatin1Char(' ')); };
+    for (const commands::SymbolButton &row : commands::symbolBar()) {
+        QString written;
+        for (const QByteArray &text : (markup::symbols().*row.writes).texts)
+            written += cp950::toUnicode(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        EXPECT_EQ(withoutBlanks(QString::fromUtf8(row.caption)), withoutBlanks(written)) << row.name;
+    }
+}
