@@ -20,7 +20,7 @@ void TForm1::setupFindDialogs()
     // the replace dialog's find text.
     connect(ReplaceDialog1, &TFindDialog::OnFind, this, [this] {
         errorbox::guard([&] {
-            findreplace::findNext(*Memo1, cp950::fromUnicode(ReplaceDialog1->findText()), ReplaceDialog1);
+            findreplace::findNext(*Memo1, cp950::fromUnicode(ReplaceDialog1->findText()), prompter());
         });
     });
 }
@@ -31,11 +31,11 @@ void TForm1::N30Click(QObject *) { ReplaceDialog1->Execute(); }
 
 void TForm1::FindDialog1Find(QObject *)
 {
-    findreplace::findNext(*Memo1, cp950::fromUnicode(FindDialog1->findText()), FindDialog1);
+    findreplace::findNext(*Memo1, cp950::fromUnicode(FindDialog1->findText()), prompter());
 }
 
 void TForm1::ReplaceDialog1Replace(QObject *)
 {
     findreplace::replaceFirst(*Memo1, cp950::fromUnicode(ReplaceDialog1->findText()),
-                              cp950::fromUnicode(ReplaceDialog1->replaceText()), ReplaceDialog1);
+                              cp950::fromUnicode(ReplaceDialog1->replaceText()), prompter());
 }
