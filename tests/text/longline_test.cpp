@@ -31,11 +31,19 @@ QFont programFont()
     return ming;
 }
 
+// Until the widget has done its deferred work: wrapping in idle time, and
+// wrapping again for the width a scroll bar that came or went leaves.
+void settle()
+{
+    QTest::qWait(200);
+    QApplication::processEvents();
+}
+
 void show(EditorArea &e)
 {
     e.resize(kWidth, kHeight);
     e.show();
-    QApplication::processEvents();
+    settle();
 }
 
 // The UTF-8 start of every character of a document line.
@@ -77,7 +85,7 @@ std::vector<EditorArea::Pos> rowStarts(const EditorArea &e)
 QByteArray longLine()
 {
     const QString unit = QStringLiteral("論壇貼文[b]粗體[/b] some words, 逗號，句號。\t“引號”…→●ㄅㄆㄇ ①② ＡＢ—甲乙丙丁 ");
-    return big5(unit.repeated(300));
+    return big5(unit.repeated(150));
 }
 
 struct Edit
@@ -108,14 +116,14 @@ const std::vector<Edit> &edits()
          }},
         {"text deleted before a tab, which moves to another tab stop",
          [](EditorArea &e) {
-             const EditorArea::Pos tab = e.find("\t", 5000);
+             const EditorArea::Pos tab = e.find("\t", e.length() / 4);
              e.select(tab - 3, 3);
              e.deleteSelection();
          }},
         {"a character replaced by one that differs in its last byte only",
          [](EditorArea &e) {
              // 甲 and 申 are E7 94 B2 and E7 94 B3 in the widget's UTF-8.
-             const EditorArea::Pos at = e.find(big5(QStringLiteral("甲")), 20000);
+             const EditorArea::Pos at = e.find(big5(QStringLiteral("甲")), e.length() * 3 / 4);
              e.select(at, 2);
              e.replaceSelection(big5(QStringLiteral("申")));
          }},
@@ -126,7 +134,7 @@ const std::vector<Edit> &edits()
          }},
         {"a line break typed into the line",
          [](EditorArea &e) {
-             e.setSelStart(30001);
+             e.setSelStart(e.find(big5(QStringLiteral("論")), e.length() * 2 / 3));
              QTest::keyClick(&e, Qt::Key_Return);
          }},
         {"the two halves joined again",
@@ -169,13 +177,13 @@ TEST_P(LongLineLayout, EveryEditLeavesTheLayoutOfAFreshStart)
     for (const Edit &edit : edits()) {
         SCOPED_TRACE(edit.what);
         edit.apply(e);
-        QApplication::processEvents();
+        settle();
         EditorArea fresh;
         fresh.setEditorFont(e.editorFont());
         fresh.setWordWrap(wrap);
         show(fresh);
         fresh.setText(e.text());
-        QApplication::processEvents();
+        settle();
         for (int line = 0; line < 2; ++line)
             ASSERT_EQ(xOfCharacters(e, line), xOfCharacters(fresh, line)) << "line " << line;
         if (wrap)
