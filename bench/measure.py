@@ -17,6 +17,10 @@ input through xdotool, and stops everything by PID. Measured, 5 runs each:
                     instance (first run only, --probe-runs) the main window is
                     probed during the 20 MB preview: Ctrl+F must bring up the
                     find dialog, again and again until the page is shown
+  single lines      (both) the 100 KB, 1 MB, 5 MB and 50 MB single-line posts
+                    (forum_longline_*.big5.txt, those present): opened as
+                    above in a fresh instance, then Ctrl+End and one key,
+                    until the process is idle again
   engine from file  the reference for the first preview: Qt WebEngine alone
                     (bench/engine_from_file, built beside the program) in a
                     fresh process, showing the 1 MB post's preview page from a
@@ -586,6 +590,53 @@ def plumora_figures(s, program, corpus, figures, with_100, with_preview, with_pr
     s.stop_program(app)
 
 
+LONGLINE_SIZES = ("100KB", "1MB", "5MB", "50MB")
+
+
+def longline_path(corpus, size):
+    return os.path.join(corpus, f"forum_longline_{size}.big5.txt")
+
+
+def type_at_end(app, timeout=600):
+    """Ctrl+End, then one character typed; seconds from the key until the
+    process is idle again (25 ms resolution: the precise figures are in
+    plumora_bench)."""
+    app.activate(app.main)
+    app.key("ctrl+End")
+    app.settle(time.monotonic(), timeout=timeout)
+    t0 = time.monotonic()
+    app.key("a")
+    return app.settle(t0, timeout=timeout) - t0
+
+
+def longline_figures(s, name, argv, lang, caption, corpus, figures, timeout):
+    """The single-line posts: open each in a fresh instance, then type a
+    character at its end. A program that gives up (no caption naming the
+    file in time, or it exits) gets no figure and a note of the windows it
+    showed."""
+    for size in LONGLINE_SIZES:
+        path = longline_path(corpus, size)
+        if not os.path.exists(path):
+            continue
+        app = s.start_program(name, argv, lang)
+        app.wait_main(caption)
+        app.settle(time.monotonic())
+        before = set(app.windows())
+        opened = typed = None
+        note = []
+        try:
+            opened = app.open_file(path, timeout=timeout)
+            typed = type_at_end(app, timeout=timeout)
+        except (Timeout, Failure) as e:
+            note.append(str(e))
+        try:
+            note += [app.title(w) for w in app.windows() if w not in before and w != app.main]
+        except Failure:
+            pass
+        record(figures, **{f"open_ll_{size}": opened, f"type_ll_{size}": typed, f"note_ll_{size}": note})
+        s.stop_program(app)
+
+
 def peer_figures(s, corpus, figures, with_100):
     # Its first caption under the zh_TW locale: an untitled document.
     editor_figures(s, PEER, [PEER], PEER_LOCALE, "^未命名$", corpus, figures, with_100)
@@ -642,11 +693,37 @@ def report(ours, peer, info, runs):
         lines.append(f"| Preview of the 20 MB post | {fmt(p20, 's')} | – | – | shown, no size error, "
                      f"main window responsive | {note}; slowest main-window response "
                      f"{'–' if worst is None else f'{worst:.2f} s'} |")
+    lines += longline_report(ours, peer)
     lines.append("")
     lines.append(f"Machine: {info['nproc']} cores, {info['cpu']}, {info['ram_gib']} GiB RAM, "
                  f"Linux {info['kernel']}; load average before the runs "
                  f"{info['load'][0]:.2f}, after {info['load_after'][0]:.2f}.")
     return "\n".join(lines)
+
+
+# (size, goal for opening in s)
+LONGLINE_OPEN_GOALS = {"50MB": 5.0}
+
+
+def longline_report(ours, peer):
+    rows = []
+    for size in LONGLINE_SIZES:
+        for kind, label in (("open", f"Open the {size} single line"),
+                            ("type", f"A key at the end of the {size} line, until idle")):
+            key = f"{kind}_ll_{size}"
+            if key not in ours:
+                continue
+            a, b = median(ours.get(key, [])), median(peer.get(key, []))
+            notes = sorted({n for run in peer.get(f"note_ll_{size}", []) for n in run})
+            shown = fmt(b, "s") if b is not None else ("–" if key not in peer else "gave up")
+            if notes and kind == "open":
+                shown += " (" + "; ".join(notes) + ")"
+            goal = LONGLINE_OPEN_GOALS.get(size) if kind == "open" else None
+            met = "–" if goal is None or a is None else ("yes" if a < goal else "no")
+            ratio = f"{a / b:.2f}" if a is not None and b else "–"
+            rows.append(f"| {label} | {fmt(a, 's')} | {shown} | {ratio} | "
+                        f"{'< ' + fmt(goal, 's') if goal else '–'} | {met} |")
+    return rows
 
 
 def main():
@@ -660,6 +737,9 @@ def main():
     ap.add_argument("--probe-runs", type=int, default=1,
                     help="in how many runs the main window is probed during the 20 MB preview")
     ap.add_argument("--json", help="also write every single figure to this file")
+    ap.add_argument("--no-longlines", action="store_true", help="skip the single-line posts")
+    ap.add_argument("--longline-timeout", type=float, default=300,
+                    help="seconds an editor gets to open a single-line post or answer a key there")
     args = ap.parse_args()
 
     corpus = os.path.abspath(args.corpus)
@@ -690,9 +770,15 @@ def main():
         log(f"run {run}/{args.runs}")
         with Session() as s:
             plumora_figures(s, program, corpus, ours, with_100, with_preview, run <= args.probe_runs)
+            if not args.no_longlines:
+                longline_figures(s, "plumora", [program], "C.UTF-8", "^" + re.escape(UNTITLED) + "$", corpus,
+                                 ours, args.longline_timeout)
         if not args.no_peer:
             with Session() as s:
                 peer_figures(s, corpus, peer, with_100)
+                if not args.no_longlines:
+                    longline_figures(s, PEER, [PEER], PEER_LOCALE, "^未命名$", corpus, peer,
+                                     args.longline_timeout)
         log("  plumora:", {k: v[-1] for k, v in ours.items()})
         if peer:
             log("  peer:", {k: v[-1] for k, v in peer.items()})

@@ -9,6 +9,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-webengine-dev qt6-webengine-dev-tools
   libqt6svg6 libqt6webenginecore6-bin qt6-qpa-plugins
   libqscintilla2-qt6-dev
+  patch
   libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgl-dev libglx-dev libegl-dev libxkbcommon-dev libxcb1-dev

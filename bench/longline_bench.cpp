@@ -1,0 +1,232 @@
+// Very long lines in the editor area: the single-line posts of the corpus
+// (100 KB, 1 MB, 5 MB and 50 MB of Big5 text without a line break), as
+// pasted from web pages, minified pages and logs.
+//
+// - typing one character at the end of the line, from the key press until
+//   the widget is idle again (its repaint included), with word wrap off and
+//   on;
+// - the caret keys on the line (Home, End, Ctrl+End, Ctrl+Home), from the key
+//   press until idle;
+// - the open command on the 50 MB line, until the text is shown, with the
+//   longest pause of a timer ticking on the main thread meanwhile.
+#include "document/dialogs.h"
+#include "document/filecommands.h"
+#include "support/corpus.h"
+#include "text/editorarea.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QKeyEvent>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr const char *k100KB = "forum_longline_100KB.big5.txt";
+constexpr const char *k1MB = "forum_longline_1MB.big5.txt";
+constexpr const char *k5MB = "forum_longline_5MB.big5.txt";
+constexpr const char *k50MB = "forum_longline_50MB.big5.txt";
+
+void processUntilIdle()
+{
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    while (dispatcher->processEvents(QEventLoop::AllEvents)) {
+    }
+}
+
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+struct Editor
+{
+    std::unique_ptr<EditorArea> area;
+    PaintCounter counter;
+};
+
+// A shown, focused editor area of the main window's size in its editor font.
+std::unique_ptr<Editor> makeEditor(bool wrap)
+{
+    auto e = std::make_unique<Editor>();
+    e->area = std::make_unique<EditorArea>();
+    QFont ming(QStringLiteral("AR PL UMing TW"));
+    ming.setPixelSize(16);
+    e->area->setEditorFont(ming);
+    e->area->setWordWrap(wrap);
+    e->area->resize(780, 520);
+    e->area->show();
+    e->area->activateWindow();
+    e->area->setFocus();
+    e->area->viewport()->installEventFilter(&e->counter);
+    processUntilIdle();
+    return e;
+}
+
+bool haveCorpus(benchmark::State &state, const char *name)
+{
+    if (QFile::exists(corpusPath(name)))
+        return true;
+    state.SkipWithError("single-line post missing from the corpus: build it, or set PLUMORA_CORPUS");
+    return false;
+}
+
+// One editor per file and wrap setting, loaded once, caret at the end.
+Editor *loaded(benchmark::State &state, const char *name, bool wrap)
+{
+    static auto *editors = new std::map<std::string, std::unique_ptr<Editor>>;
+    if (!haveCorpus(state, name))
+        return nullptr;
+    std::unique_ptr<Editor> &e = (*editors)[std::string(name) + (wrap ? "/wrap" : "")];
+    if (!e) {
+        e = makeEditor(wrap);
+        e->area->loadFromFile(corpusPath(name));
+        e->area->setSelStart(e->area->length());
+        processUntilIdle();
+    }
+    return e.get();
+}
+
+void pressKey(QWidget *w, int key, Qt::KeyboardModifiers mods, const QString &text = {})
+{
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, key, mods, text));
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, key, mods, text));
+    processUntilIdle();
+}
+
+void runTypeAtEnd(benchmark::State &state, const char *name, bool wrap)
+{
+    Editor *e = loaded(state, name, wrap);
+    if (!e)
+        return;
+    e->area->setSelStart(e->area->length());
+    processUntilIdle();
+    const EditorArea::Pos before = e->area->length();
+    long paints = 0;
+    bool typed = true;
+    e->counter.paints = 0;
+    for (auto _ : state) {
+        pressKey(e->area.get(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        // The same text for every keystroke: the character goes again.
+        state.PauseTiming();
+        paints += e->counter.paints;
+        typed = typed && e->area->length() == before + 1;
+        e->area->select(before, 1);
+        e->area->deleteSelection();
+        processUntilIdle();
+        e->counter.paints = 0;
+        state.ResumeTiming();
+    }
+    if (!typed || e->area->length() != before)
+        state.SkipWithError("the keys did not reach the text");
+    state.counters["paints_per_key"] = static_cast<double>(paints) / static_cast<double>(state.iterations());
+}
+
+void BM_LongLine_TypeAtEnd_100KB(benchmark::State &s) { runTypeAtEnd(s, k100KB, false); }
+void BM_LongLine_TypeAtEnd_1MB(benchmark::State &s) { runTypeAtEnd(s, k1MB, false); }
+void BM_LongLine_TypeAtEnd_5MB(benchmark::State &s) { runTypeAtEnd(s, k5MB, false); }
+void BM_LongLine_TypeAtEnd_Wrapped_100KB(benchmark::State &s) { runTypeAtEnd(s, k100KB, true); }
+void BM_LongLine_TypeAtEnd_Wrapped_1MB(benchmark::State &s) { runTypeAtEnd(s, k1MB, true); }
+void BM_LongLine_TypeAtEnd_Wrapped_5MB(benchmark::State &s) { runTypeAtEnd(s, k5MB, true); }
+BENCHMARK(BM_LongLine_TypeAtEnd_100KB)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_LongLine_TypeAtEnd_1MB)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_LongLine_TypeAtEnd_5MB)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_LongLine_TypeAtEnd_Wrapped_100KB)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_LongLine_TypeAtEnd_Wrapped_1MB)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_LongLine_TypeAtEnd_Wrapped_5MB)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
+
+// Home, End, Ctrl+End and Ctrl+Home in turn, each timed from its key press
+// until idle; the caret starts at the end of the line.
+void runCaretKeys(benchmark::State &state, const char *name)
+{
+    Editor *e = loaded(state, name, false);
+    if (!e)
+        return;
+    struct Key { int key; Qt::KeyboardModifiers mods; };
+    static const Key keys[] = {{Qt::Key_Home, Qt::NoModifier}, {Qt::Key_End, Qt::NoModifier},
+                               {Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_End, Qt::ControlModifier}};
+    e->area->setSelStart(e->area->length());
+    processUntilIdle();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Key &k = keys[i++ % std::size(keys)];
+        pressKey(e->area.get(), k.key, k.mods);
+    }
+    if (e->area->selStart() != e->area->length() && e->area->selStart() != 0)
+        state.SkipWithError("the caret keys did not move the caret to an end of the line");
+}
+
+void BM_LongLine_CaretKeys_100KB(benchmark::State &s) { runCaretKeys(s, k100KB); }
+void BM_LongLine_CaretKeys_1MB(benchmark::State &s) { runCaretKeys(s, k1MB); }
+void BM_LongLine_CaretKeys_5MB(benchmark::State &s) { runCaretKeys(s, k5MB); }
+BENCHMARK(BM_LongLine_CaretKeys_100KB)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_LongLine_CaretKeys_1MB)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_LongLine_CaretKeys_5MB)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->UseRealTime();
+
+// The open command on the 50 MB line into a fresh editor, until the text is
+// shown and the widget idle. A timer ticks every 10 ms on the main thread;
+// its longest pause is how long the window stopped answering.
+void BM_LongLine_Open_50MB(benchmark::State &state)
+{
+    if (!haveCorpus(state, k50MB))
+        return;
+    double longestGapMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto e = makeEditor(false);
+        TFileDialog openDialog(TFileDialog::Mode::Open), saveDialog(TFileDialog::Mode::Save);
+        std::optional<QString> current;
+        FileCommands files(*e->area, openDialog, saveDialog, current, [](const QString &) {}, nullptr);
+        TFileDialog::queuedAnswers().push_back(corpusPath(k50MB));
+        QElapsedTimer clock;
+        qint64 lastTick = 0, longest = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - lastTick);
+            lastTick = now;
+        });
+        processUntilIdle();
+        state.ResumeTiming();
+        clock.start();
+        ticker.start();
+        // Run from the event loop, as a menu command is.
+        QTimer::singleShot(0, [&] { files.open(); });
+        processUntilIdle();
+        while (!current)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        processUntilIdle();
+        state.PauseTiming();
+        longest = std::max(longest, clock.nsecsElapsed() - lastTick);
+        longestGapMs = std::max(longestGapMs, static_cast<double>(longest) / 1e6);
+        if (e->area->length() != QFileInfo(corpusPath(k50MB)).size())
+            state.SkipWithError("the file was not opened whole");
+        ticker.stop();
+        e.reset();
+        processUntilIdle();
+        state.ResumeTiming();
+    }
+    state.counters["longest_pause_ms"] = longestGapMs;
+}
+BENCHMARK(BM_LongLine_Open_50MB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+
+} // namespace
