@@ -109,6 +109,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     setupPopupMenu();
     setupDialogs();
     setupTabOrder();
+    setupDesktop();
     setupTray();
 
     // The designed client area: 631 x 480 below the menu bar.

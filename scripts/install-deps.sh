@@ -16,6 +16,9 @@ PKGS=(
   xvfb xdotool xclip x11-utils x11-apps openbox trayer imagemagick
   poppler-utils
   python3
+  qt6-translations-l10n
+  desktop-file-utils appstream dpkg-dev man-db
+  dbus at-spi2-core python3-pyatspi
 )
 missing=()
 for p in "${PKGS[@]}"; do
