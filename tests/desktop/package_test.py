@@ -2,7 +2,7 @@
 """Builds the .deb with CPack, checks its dependencies and files, installs it
 into a scratch root, validates what it puts there for the desktop, and runs
 the installed program under its own Xvfb: it starts with a file, opens it
-and shows its preview, with the engine plugin loaded from the installed tree.
+and shows its preview, the engine plugin loaded from the installed tree.
 
     package_test.py --build BUILD_DIR --artifacts FOLDER
 
@@ -105,7 +105,7 @@ def run_installed(root, libdir, artifacts):
     version = subprocess.run([program, "--version"], capture_output=True, timeout=30)
     check(version.stdout == b"Plumora 3.0\n", f"--version printed {version.stdout!r}")
 
-    text = "[size=7][b]WWWWWWWW[/b][/size]\r\n預覽\r\n"
+    text = "[b]預覽[/b]\r\n"
 
     def arguments(home):
         with open(os.path.join(home, "post.txt"), "wb") as f:
@@ -116,20 +116,20 @@ def run_installed(root, libdir, artifacts):
         main = s.wait_for_window(title="Plumora 3.0--post.txt", types=["NORMAL"], timeout=60)
         s.wait_active(main)
         s.key("F11")
-        preview = s.wait_for_window(title="網頁預覽", exclude=[main], timeout=60)
+        s.wait_for_window(title="網頁預覽", exclude=[main], timeout=60)
+        # The engine has loaded the page: the preview hands it over in a
+        # file of its private folder and removes the file once the engine has
+        # read it. (The engine draws through OpenGL, which screenshots of
+        # Xvfb do not show.)
+        def page_loaded():
+            folders = glob.glob(os.path.join(s.tmp, f"plumora-preview-{s.app.pid}-*"))
+            return len(folders) == 1 and not glob.glob(os.path.join(folders[0], "page-*.html"))
+        wait_for("the preview engine to load the page", page_loaded, timeout=120, alive=s.check_alive)
         maps = open(f"/proc/{s.app.pid}/maps").read()
         engines = {line.split()[-1] for line in maps.splitlines() if "plumora_preview_engine" in line}
         check(engines == {os.path.join(root, libdir, "plumora", "plumora_preview_engine.so")},
               f"the engine plugin came from {engines}")
 
-        # The page is drawn: the big bold W's darken the top left of the view.
-        def page_drawn():
-            g = s.geometry(preview)
-            region = s.pixels(g["x"], g["y"], min(g["width"], 300), min(g["height"], 80))
-            dark = sum(1 for y in range(region.height) for x in range(region.width)
-                       if sum(region.at(x, y)) < 200)
-            return dark > 400
-        wait_for("the preview to show the page", page_drawn, timeout=120, alive=s.check_alive)
 
 
 def main():
