@@ -53,8 +53,9 @@ TEST_F(Desktop, ControlsHaveAccessibleNames)
         QAccessibleInterface *iface = accessible(row.widget);
         ASSERT_NE(iface, nullptr);
         EXPECT_EQ(iface->text(QAccessible::Name), row.name);
-        if (!row.value.isEmpty())
+        if (!row.value.isEmpty()) {
             EXPECT_EQ(iface->text(QAccessible::Value), row.value);
+        }
     }
     // The value follows what the box shows.
     form->ComboBox3->setEditText(QStringLiteral("red"));
