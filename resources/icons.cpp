@@ -18,13 +18,31 @@
 namespace {
 
 // The one colour in which the glyphs' monochrome parts are drawn in their
-// SVG sources; the palette's text colour takes its place.
+// SVG sources; on a dark theme the palette's button text colour takes its
+// place.
 constexpr char kGlyphInk[] = "#263238";
 
 double luminance(const QColor &c)
 {
     const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
     return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrastOf(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour of a glyph's one-colour parts: the drawn ink where it stands out
+// from the buttons' face, the palette's button text colour where it would not
+// (a dark theme).
+QRgb glyphInk(const QPalette &palette)
+{
+    const QColor drawn{QLatin1String(kGlyphInk)};
+    if (contrastOf(drawn, palette.color(QPalette::Button)) >= 3.0)
+        return drawn.rgba();
+    return palette.color(QPalette::ButtonText).rgba();
 }
 
 // An icon drawn from an SVG file when a size is first asked for, at exactly
@@ -78,7 +96,7 @@ public:
 private:
     QPixmap rendering(int pixels)
     {
-        const QRgb ink = m_followsText ? QGuiApplication::palette().color(QPalette::ButtonText).rgba() : 0;
+        const QRgb ink = m_followsText ? glyphInk(QGuiApplication::palette()) : 0;
         const std::pair<int, QRgb> key{pixels, ink};
         if (const auto it = m_cache.constFind(key); it != m_cache.constEnd())
             return *it;
@@ -103,7 +121,7 @@ private:
     {
         QFile file(m_path);
         QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        if (m_followsText)
+        if (m_followsText && ink != QColor(QLatin1String(kGlyphInk)).rgba())
             data.replace(kGlyphInk, QColor::fromRgba(ink).name(QColor::HexRgb).toLatin1());
         return data;
     }
@@ -118,8 +136,7 @@ private:
 
 double contrastRatio(const QColor &a, const QColor &b)
 {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return contrastOf(a, b);
 }
 
 QColor legibleOn(const QColor &wanted, const QColor &background)

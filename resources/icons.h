@@ -59,8 +59,10 @@ int glyphGridSize(const QString &name);
 
 // Glyph `name` as a square icon, rendered from its SVG at whatever pixel
 // size it is shown at (1x, 2x, a fractional screen ratio); the drawing is
-// scaled to fill the square. Its one-colour parts take the application
-// palette's button text colour, its coloured parts keep their colours. Null for an unknown name or a size below 1.
+// scaled to fill the square. Its one-colour parts keep their dark ink where
+// it stands out from the application palette's button face and take the
+// palette's button text colour where it does not (a dark theme); its
+// coloured parts keep their colours. Null for an unknown name or a size below 1.
 QIcon glyphIcon(const QString &name, int logicalSize);
 
 // The application icon: the 32x32 256-colour image, and renderings of the
