@@ -166,7 +166,7 @@ TEST_F(Drops, ADroppedFileOpensAsTheOpenCommandOpensIt)
     EXPECT_EQ(form->currentFile(), std::optional<QString>(first));
     EXPECT_EQ(memo().text(), cp950::fromUnicode(QStringLiteral("第一個\r\n")));
     EXPECT_FALSE(memo().isModified());
-    EXPECT_TRUE(messages::shownBoxes().empty());
+    EXPECT_TRUE(prompter.boxes().empty());
 }
 
 TEST_F(Drops, ChangedTextIsAskedAboutFirst)
@@ -175,12 +175,12 @@ TEST_F(Drops, ChangedTextIsAskedAboutFirst)
     setText("changed");
     for (const bool answer : {false, true}) {
         SCOPED_TRACE(answer ? "OK" : "Cancel");
-        messages::shownBoxes().clear();
-        messages::queuedConfirmations().push_back(answer);
+        prompter.clear();
+        prompter.confirmations.push_back(answer);
         drop(files({path}));
-        ASSERT_EQ(messages::shownBoxes().size(), 1u);
-        EXPECT_EQ(messages::shownBoxes().back().text, QStringLiteral("未存檔！是否繼續？"));
-        EXPECT_EQ(messages::shownBoxes().back().caption, QStringLiteral("開啟舊檔-確認視窗"));
+        ASSERT_EQ(prompter.boxes().size(), 1u);
+        EXPECT_EQ(prompter.lastBox()->text, QStringLiteral("未存檔！是否繼續？"));
+        EXPECT_EQ(prompter.lastBox()->caption, QStringLiteral("開啟舊檔-確認視窗"));
         EXPECT_EQ(memo().text(), answer ? cp950::fromUnicode(QStringLiteral("新的\r\n")) : QByteArray("changed"));
         EXPECT_EQ(form->currentFile().has_value(), answer);
     }
@@ -190,9 +190,9 @@ TEST_F(Drops, AFileThatCannotBeReadShowsTheOpenCommandsError)
 {
     const QString missing = dir.filePath(QStringLiteral("gone.txt"));
     drop(files({missing}));
-    ASSERT_EQ(messages::shownBoxes().size(), 1u);
-    EXPECT_EQ(messages::shownBoxes().back().text, QStringLiteral("Cannot open file ") + missing + u'.');
-    EXPECT_EQ(messages::shownBoxes().back().caption, QStringLiteral("Plumora 3.0"));
+    ASSERT_EQ(prompter.boxes().size(), 1u);
+    EXPECT_EQ(prompter.lastBox()->text, QStringLiteral("Cannot open file ") + missing + u'.');
+    EXPECT_EQ(prompter.lastBox()->caption, QStringLiteral("Plumora 3.0"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Plumora 3.0--未命名"));
 }
 
