@@ -1,14 +1,17 @@
-// Start-up: the application, its title and icon, the three windows in their
-// order, the message loop, and exit.
+// Start-up: the command line, the application, its title, icon and
+// language, the three windows in their order, the message loop, and exit.
+#include "app/commandline.h"
 #include "app/errorbox.h"
 #include "app/forms.h"
 #include "app/tform1.h"
+#include "app/translations.h"
 #include "help/unit2.h"
 #include "preview/tform3.h"
 #include "resources/icons.h"
 
 #include <QApplication>
 #include <QTimer>
+#include <cstdio>
 
 namespace {
 
@@ -30,19 +33,58 @@ public:
     }
 };
 
+void print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+// --help, --version and a refused command line end here, before any window
+// (or display) exists; returns the exit code, or -1 to start.
+int answerCommandLine(const CommandLine &commandLine)
+{
+    switch (commandLine.action) {
+    case CommandLine::Action::Help:
+        print(stdout, usageText());
+        return 0;
+    case CommandLine::Action::Version:
+        print(stdout, versionText());
+        return 0;
+    case CommandLine::Action::Refuse:
+        print(stderr, QStringLiteral("plumora: %1\n").arg(commandLine.error) + usageText());
+        return 2;
+    case CommandLine::Action::Start:
+        break;
+    }
+    for (const QString &file : commandLine.ignored)
+        print(stderr, QStringLiteral("plumora: 一次只開啟一個檔案，略過 %1\n").arg(file));
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine commandLine = parseCommandLine(arguments);
+    if (const int rc = answerCommandLine(commandLine); rc >= 0)
+        return rc;
+
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plumora 3.0"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("plumora"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.plumora.Plumora"));
     QApplication::setWindowIcon(applicationIcon());
+    installQtTranslations();
 
     Form1 = new TForm1;
     Form1->show();
     // The hidden windows are made while the window system maps the main one.
     QTimer::singleShot(0, &app, createSecondaryForms);
+    // A file from the desktop opens once the window is up, as the open
+    // command opens it (a failure shows its error box).
+    if (!commandLine.file.isEmpty())
+        QTimer::singleShot(0, Form1, [file = commandLine.file] { Form1->openGivenFile(file); });
     const int rc = app.exec();
     delete Form3;
     delete Form2;

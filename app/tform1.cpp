@@ -116,6 +116,7 @@ TForm1::TForm1(Prompter *prompter, QWidget *parent) : QMainWindow(parent)
     setupPopupMenu();
     setupDialogs();
     setupTabOrder();
+    setupDesktop();
     setupTray();
 
     // The client area starts at 631 x 480 below the menu bar.

@@ -205,9 +205,14 @@ public:
     // The current document's path; unset for an untitled document.
     const std::optional<QString> &currentFile() const { return CurrentFile; }
 
+    // Opens a file that the desktop hands over (command line, a drop from a
+    // file manager) as the open command opens the file its dialog names.
+    void openGivenFile(const QString &path);
+
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    void changeEvent(QEvent *e) override;
 
 private:
     void setupToolbars();
@@ -220,6 +225,8 @@ private:
     void setupTray();
     void setupTabOrder();
     void setupFindDialogs();
+    void setupDesktop();
+    void applyThemeColours();
     // The unsaved-text question before the window closes; true to close.
     bool confirmClose();
     void showWelcomeBalloon();
@@ -246,4 +253,5 @@ private:
     std::unique_ptr<FileCommands> m_files;
     bool m_shown = false;
     bool m_closeConfirmed = false;
+    bool m_applyingTheme = false;
 };

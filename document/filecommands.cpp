@@ -40,7 +40,18 @@ void FileCommands::open()
         return;
     if (!m_prompter.chooseFile(m_open))
         return;
-    const QString path = m_open.FileName;
+    load(m_open.FileName);
+}
+
+void FileCommands::openPath(const QString &path)
+{
+    if (!confirmUnsaved(QStringLiteral("開啟舊檔-確認視窗")))
+        return;
+    load(path);
+}
+
+void FileCommands::load(const QString &path)
+{
     {
         BusyCursor busy;
         m_editor.loadFromFile(path); // raises "Cannot open file ..." and changes nothing then

@@ -19,6 +19,10 @@ public:
 
     void newDocument();
     void open();
+    // Opens `path` as Open does once its dialog has given a name: the
+    // unsaved-text question first, then the load (a failure raises the open
+    // command's error). For a file the desktop hands over.
+    void openPath(const QString &path);
     void save();
     void saveAs();
     // The question before the program closes with unsaved text; true to go on.
@@ -28,6 +32,7 @@ public:
 
 private:
     bool confirmUnsaved(const QString &caption);
+    void load(const QString &path);
 
     EditorArea &m_editor;
     Prompter &m_prompter;

@@ -167,7 +167,7 @@ class Session:
     screen and the logs of the program and the X tools are saved into the
     artifacts folder and their paths printed."""
 
-    def __init__(self, program, artifacts, name, tray=False, timeout=120.0):
+    def __init__(self, program, artifacts, name, tray=False, timeout=120.0, arguments=None, accessibility=False):
         missing = [t for t in REQUIRED_TOOLS + (("trayer",) if tray else ()) if not shutil.which(t)]
         if missing:
             raise E2EFailure("missing tools: " + ", ".join(missing) + " (scripts/install-deps.sh installs them)")
@@ -176,6 +176,13 @@ class Session:
         self.name = name
         self.tray = tray
         self.timeout = timeout
+        # The program's command line after its name: a list, or a function
+        # of the private home folder (made before the program starts) giving one.
+        self.arguments = arguments
+        # A private session bus on which the accessibility bus starts, and
+        # the program's accessibility switched on, as under a screen reader.
+        self.accessibility = accessibility
+        self.bus = None
         self.tmp = None
         self.display = None
         self.env = None
@@ -196,6 +203,8 @@ class Session:
             self._start_wm()
             if self.tray:
                 self._start_tray()
+            if self.accessibility:
+                self._start_session_bus()
             self._start_program()
         except BaseException:
             signal.setitimer(signal.ITIMER_REAL, 0)
@@ -277,10 +286,25 @@ class Session:
                          alive=self._check_helpers)
         self.tray_window = int(panel[0])
 
+    def _start_session_bus(self):
+        socket = os.path.join(self.tmp, "runtime", "bus")
+        # Its own process group, so that what it starts is stopped with it.
+        self.bus = self._spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--nosyslog",
+                                        "--address=unix:path=" + socket], "dbus.log", start_new_session=True)
+        wait_for("the session bus", lambda: os.path.exists(socket), alive=self._check_helpers)
+        # The accessibility bus (at-spi-bus-launcher and its registry) is
+        # started by the session bus when the program first asks for it, and
+        # ends with it.
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + socket
+        self.env.pop("NO_AT_BRIDGE", None)
+        self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+
     def _start_program(self):
         # The file dialogs start in the working folder: make it the private home.
-        self.app = self._spawn("plumora", [self.program], "plumora.log", start_new_session=True,
-                               cwd=self.env["HOME"])
+        home = self.env["HOME"]
+        args = self.arguments(home) if callable(self.arguments) else list(self.arguments or [])
+        self.app = self._spawn("plumora", [self.program] + args, "plumora.log", start_new_session=True,
+                               cwd=home)
         self.app_log = os.path.join(self.tmp, "plumora.log")
 
     def _check_helpers(self):
@@ -307,12 +331,13 @@ class Session:
     def _stop_all(self):
         signal.setitimer(signal.ITIMER_REAL, 0)
         for label, proc in reversed(self.procs):
+            leads_group = proc is self.app or proc is self.bus
             if proc.poll() is not None:
-                if proc is self.app:
+                if leads_group:
                     self._end_group(proc.pid)
                 continue
             try:
-                if proc is self.app:
+                if leads_group:
                     # The program leads its own process group: its helpers
                     # (the preview's browser engine) go with it.
                     os.killpg(proc.pid, signal.SIGTERM)
@@ -321,7 +346,7 @@ class Session:
                 proc.wait(timeout=5)
             except (subprocess.TimeoutExpired, ProcessLookupError):
                 try:
-                    if proc is self.app:
+                    if leads_group:
                         os.killpg(proc.pid, signal.SIGKILL)
                     else:
                         proc.kill()

@@ -3,7 +3,9 @@
 
 Each case is a file cases/<name>.py with a function run(session) (see
 harness.Session) and optionally TRAY = True (start a tray host) and
-TIMEOUT = seconds. Every run of a case gets its own X server.
+TIMEOUT = seconds, and ARGUMENTS (the program's command line: a list, or a
+function of the private home folder that returns one) and ACCESSIBILITY =
+True (a private session bus with the accessibility bus). Every run of a case gets its own X server.
 
     run_e2e.py --program build/bin/plumora --artifacts build/e2e-artifacts [--repeat N] [case ...]
 
@@ -45,7 +47,9 @@ def load_case(name):
 
 def run_one(module, name, args):
     session = harness.Session(args.program, args.artifacts, name, tray=getattr(module, "TRAY", False),
-                              timeout=getattr(module, "TIMEOUT", args.timeout))
+                              timeout=getattr(module, "TIMEOUT", args.timeout),
+                              arguments=getattr(module, "ARGUMENTS", None),
+                              accessibility=getattr(module, "ACCESSIBILITY", False))
     with session:
         module.run(session)
 

@@ -1,49 +1,24 @@
 #include "preview/webbrowser.h"
 
 #include "preview/engine/browserengine.h"
+#include "preview/graphicssharing.h"
 
 #include <QCoreApplication>
-#include <QOpenGLContext>
+#include <QEvent>
+#include <QDir>
+#include <QEventLoop>
+#include <QLabel>
 #include <QPluginLoader>
+#include <QStackedLayout>
 #include <QStringList>
-#include <QVBoxLayout>
+#include <QTimer>
+#include <QWindow>
 #include <stdexcept>
-
-// Sets Qt's global share context (QOpenGLContext::globalShareContext), which
-// the engine's renderer shares its textures through.
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+#include <utility>
 
 namespace {
 
 constexpr char kEngineLibrary[] = "plumora_preview_engine";
-
-QtMessageHandler g_previousHandler = nullptr;
-
-void quietAboutLateAttribute(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (!message.startsWith(QLatin1String("Attribute Qt::AA_ShareOpenGLContexts must be set before")))
-        g_previousHandler(type, context, message);
-}
-
-// The engine's renderer needs an OpenGL context that the window system's
-// contexts share with. It is made here, just before the engine is loaded,
-// instead of when the application starts: the program then starts without
-// loading any OpenGL driver, which costs tens of megabytes and a good part
-// of the start-up time. No window of the program uses OpenGL before the
-// preview, so nothing has been created without sharing by then.
-void prepareGraphicsSharing()
-{
-    if (QOpenGLContext::globalShareContext())
-        return;
-    auto *context = new QOpenGLContext(QCoreApplication::instance());
-    context->create();
-    qt_gl_set_global_share_context(context);
-    // Qt warns that the attribute belongs before the application object;
-    // that is what lets the program start without OpenGL, hence quiet.
-    g_previousHandler = qInstallMessageHandler(quietAboutLateAttribute);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    qInstallMessageHandler(g_previousHandler);
-}
 
 // The engine plugin, loaded once and kept for the rest of the run.
 BrowserEngine *browserEngine()
@@ -52,13 +27,9 @@ BrowserEngine *browserEngine()
     if (engine)
         return engine;
 
-    QStringList dirs{QCoreApplication::applicationDirPath()};
-#ifdef PLUMORA_PREVIEW_ENGINE_DIR
-    dirs << QStringLiteral(PLUMORA_PREVIEW_ENGINE_DIR);
-#endif
     prepareGraphicsSharing();
     QStringList errors;
-    for (const QString &dir : dirs) {
+    for (const QString &dir : previewEngineFolders(QCoreApplication::applicationDirPath())) {
         QPluginLoader loader(dir + u'/' + QLatin1String(kEngineLibrary));
         QObject *root = loader.instance();
         if (!root) {
@@ -75,14 +46,58 @@ BrowserEngine *browserEngine()
         QStringLiteral("The web preview engine could not be loaded: %1").arg(errors.join(QStringLiteral("; "))).toStdString());
 }
 
+// Paints nothing itself: tells when the widget it watches was first painted.
+class FirstPaintWatch : public QObject
+{
+public:
+    FirstPaintWatch(QWidget *widget, std::function<void()> painted)
+        : m_painted(std::move(painted))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_painted)
+            QTimer::singleShot(0, this, std::exchange(m_painted, nullptr));
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
+};
+
 } // namespace
+
+QStringList previewEngineFolders(const QString &programFolder)
+{
+    QStringList folders;
+#ifdef PLUMORA_ENGINE_INSTALL_DIR
+    // An installed program: the private library folder, relative to the
+    // executable, so that a moved installation tree still finds it.
+    folders << QDir::cleanPath(programFolder + u'/' + QStringLiteral(PLUMORA_ENGINE_INSTALL_DIR));
+#endif
+    // A build folder puts the plugin beside the executable.
+    folders << programFolder;
+    return folders;
+}
 
 WebBrowser::WebBrowser(QWidget *parent)
     : QWidget(parent)
 {
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new QStackedLayout(this);
+    layout->setStackingMode(QStackedLayout::StackAll);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    // Until the engine has drawn its first page, a loading page stands in
+    // front of the view (the engine itself takes a moment to load).
+    m_placeholder = new QLabel(QStringLiteral("載入中…"), this);
+    m_placeholder->setObjectName(QStringLiteral("LoadingPage"));
+    m_placeholder->setAlignment(Qt::AlignCenter);
+    m_placeholder->setAutoFillBackground(true);
+    m_placeholder->setBackgroundRole(QPalette::Base);
+    m_placeholder->setForegroundRole(QPalette::Text);
+    layout->addWidget(m_placeholder);
 }
 
 WebBrowser::~WebBrowser()
@@ -95,9 +110,16 @@ WebBrowser::~WebBrowser()
 void WebBrowser::loadFromBytes(const QByteArray &html)
 {
     if (!m_view) {
+        showLoadingPage();
         m_view = browserEngine()->createView(this);
-        m_view->setLoadFinishedHandler([this](bool ok) { emit loadFinished(ok); });
-        layout()->addWidget(m_view->widget());
+        m_view->setLoadFinishedHandler([this](bool ok) {
+            if (m_placeholder->isVisibleTo(this))
+                m_placeholder->hide(); // the page is drawn from now on
+            emit loadFinished(ok);
+        });
+        auto *stack = static_cast<QStackedLayout *>(layout());
+        stack->addWidget(m_view->widget());
+        stack->setCurrentWidget(m_placeholder); // stays in front
     }
     m_view->setDocument(html);
 }
@@ -106,4 +128,29 @@ void WebBrowser::runJavaScript(const QString &script, std::function<void(const Q
 {
     if (m_view)
         m_view->runJavaScript(script, std::move(result));
+}
+
+bool WebBrowser::loadingPageShown() const
+{
+    return m_placeholder->isVisible();
+}
+
+// The engine loads for half a second or more, blocking the thread; the
+// window that has just been shown would stay an empty frame meanwhile. So the
+// first load waits, processing window messages but no input, until the
+// loading page has reached the screen (or a second has passed).
+void WebBrowser::showLoadingPage()
+{
+    if (!isVisible())
+        return;
+    QEventLoop loop;
+    bool painted = false;
+    const FirstPaintWatch watch(m_placeholder, [&] {
+        painted = true;
+        loop.quit();
+    });
+    m_placeholder->update();
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    if (!painted)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
 }

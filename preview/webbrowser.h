@@ -6,11 +6,18 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
 
 class BrowserView;
+class QLabel;
+
+// The folders in which a program in `programFolder` looks for the engine
+// plugin, in order: the installed private library folder relative to it,
+// then the program's own folder (a build tree).
+QStringList previewEngineFolders(const QString &programFolder);
 
 class WebBrowser : public QWidget
 {
@@ -24,17 +31,26 @@ public:
     // document declares its character set) in place of any earlier page.
     // Any size will do. Returns without waiting for the page to load;
     // loadFinished follows. The first call loads the web engine (about half a
-    // second). Throws std::runtime_error when the engine cannot be loaded or
-    // the page cannot be handed over to it (its temporary file).
+    // second): a loading page, which this call waits to see on the screen
+    // first, stands in front until the engine has drawn its first page.
+    // Throws std::runtime_error when the engine cannot be loaded or the page
+    // cannot be handed over to it (its temporary file).
     void loadFromBytes(const QByteArray &html);
 
-    // Runs a script in the current page; `result` gets its value later.
-    // Does nothing before the first page.
+    // Runs the program's own script on the current page (the page's own
+    // scripts never run); `result` gets its value later. Does nothing before
+    // the first page.
     void runJavaScript(const QString &script, std::function<void(const QVariant &)> result);
+
+    // Whether the loading page stands in front of the view.
+    bool loadingPageShown() const;
 
 signals:
     void loadFinished(bool ok);
 
 private:
+    void showLoadingPage();
+
     BrowserView *m_view = nullptr;
+    QLabel *m_placeholder;
 };

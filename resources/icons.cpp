@@ -1,6 +1,7 @@
 #include "resources/icons.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QHash>
 #include <QIconEngine>
 #include <QImage>
@@ -10,9 +11,39 @@
 #include <QStyleOption>
 #include <QSvgRenderer>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
+
+// The one colour in which the glyphs' monochrome parts are drawn in their
+// SVG sources; on a dark theme the palette's button text colour takes its
+// place.
+constexpr char kGlyphInk[] = "#263238";
+
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrastOf(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour of a glyph's one-colour parts: the drawn ink where it stands out
+// from the buttons' face, the palette's button text colour where it would not
+// (a dark theme).
+QRgb glyphInk(const QPalette &palette)
+{
+    const QColor drawn{QLatin1String(kGlyphInk)};
+    if (contrastOf(drawn, palette.color(QPalette::Button)) >= 3.0)
+        return drawn.rgba();
+    return palette.color(QPalette::ButtonText).rgba();
+}
 
 // An icon drawn from an SVG file when a size is first asked for, at exactly
 // that pixel size (1x, 2x or a fractional screen ratio alike), and kept for
@@ -22,8 +53,11 @@ namespace {
 class SvgIconEngine final : public QIconEngine
 {
 public:
-    explicit SvgIconEngine(QString svgPath, QList<QImage> fixed = {})
-        : m_path(std::move(svgPath)), m_fixed(std::move(fixed))
+    // A glyph (`followsText`) has its one-colour parts drawn in the
+    // palette's button text colour, so that it stays legible on a dark theme;
+    // its coloured parts keep their colours.
+    explicit SvgIconEngine(QString svgPath, QList<QImage> fixed = {}, bool followsText = false)
+        : m_path(std::move(svgPath)), m_fixed(std::move(fixed)), m_followsText(followsText)
     {
     }
 
@@ -62,7 +96,9 @@ public:
 private:
     QPixmap rendering(int pixels)
     {
-        if (const auto it = m_cache.constFind(pixels); it != m_cache.constEnd())
+        const QRgb ink = m_followsText ? glyphInk(QGuiApplication::palette()) : 0;
+        const std::pair<int, QRgb> key{pixels, ink};
+        if (const auto it = m_cache.constFind(key); it != m_cache.constEnd())
             return *it;
         QPixmap pm;
         for (const QImage &image : std::as_const(m_fixed))
@@ -71,22 +107,54 @@ private:
         if (pm.isNull()) {
             QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
-            QSvgRenderer renderer(m_path);
+            QSvgRenderer renderer(svgData(ink));
             QPainter painter(&image);
             renderer.render(&painter);
             painter.end();
             pm = QPixmap::fromImage(std::move(image));
         }
-        m_cache.insert(pixels, pm);
+        m_cache.insert(key, pm);
         return pm;
+    }
+
+    QByteArray svgData(QRgb ink) const
+    {
+        QFile file(m_path);
+        QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        if (m_followsText && ink != QColor(QLatin1String(kGlyphInk)).rgba())
+            data.replace(kGlyphInk, QColor::fromRgba(ink).name(QColor::HexRgb).toLatin1());
+        return data;
     }
 
     QString m_path;
     QList<QImage> m_fixed;
-    QHash<int, QPixmap> m_cache;
+    bool m_followsText = false;
+    QHash<std::pair<int, QRgb>, QPixmap> m_cache;
 };
 
 } // namespace
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    return contrastOf(a, b);
+}
+
+QColor legibleOn(const QColor &wanted, const QColor &background)
+{
+    if (contrastRatio(wanted, background) >= 3.0)
+        return wanted;
+    // Towards white on a dark background, towards black on a light one,
+    // until it reads as well as body text.
+    const QColor target = luminance(background) < 0.18 ? QColor(Qt::white) : QColor(Qt::black);
+    QColor c = wanted;
+    for (int step = 1; step <= 20 && contrastRatio(c, background) < 4.5; ++step) {
+        const double t = step / 20.0;
+        c = QColor::fromRgbF(float(wanted.redF() + (target.redF() - wanted.redF()) * t),
+                             float(wanted.greenF() + (target.greenF() - wanted.greenF()) * t),
+                             float(wanted.blueF() + (target.blueF() - wanted.blueF()) * t));
+    }
+    return c;
+}
 
 int glyphGridSize(const QString &name)
 {
@@ -100,7 +168,7 @@ QIcon glyphIcon(const QString &name, int logicalSize)
 {
     if (glyphGridSize(name) == 0 || logicalSize <= 0)
         return {};
-    return QIcon(new SvgIconEngine(QStringLiteral(":/glyphs/%1.svg").arg(name)));
+    return QIcon(new SvgIconEngine(QStringLiteral(":/glyphs/%1.svg").arg(name), {}, true));
 }
 
 QIcon applicationIcon()

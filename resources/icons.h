@@ -5,6 +5,7 @@
 // pixels it needs, so toolbar buttons stay sharp on high-DPI screens.
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 #include <QString>
 
@@ -58,7 +59,10 @@ int glyphGridSize(const QString &name);
 
 // Glyph `name` as a square icon, rendered from its SVG at whatever pixel
 // size it is shown at (1x, 2x, a fractional screen ratio); the drawing is
-// scaled to fill the square. Null for an unknown name or a size below 1.
+// scaled to fill the square. Its one-colour parts keep their dark ink where
+// it stands out from the application palette's button face and take the
+// palette's button text colour where it does not (a dark theme); its
+// coloured parts keep their colours. Null for an unknown name or a size below 1.
 QIcon glyphIcon(const QString &name, int logicalSize);
 
 // The application icon: the 32x32 256-colour image, and renderings of the
@@ -70,3 +74,12 @@ QIcon applicationIcon();
 // transparency, and renderings of the SVG at every other size.
 // Null for an index outside 0 .. kTrayImageCount - 1.
 QIcon trayImage(int index);
+
+// The contrast ratio of two colours by their relative luminance, from 1
+// (the same) to 21 (black on white).
+double contrastRatio(const QColor &a, const QColor &b);
+
+// `wanted` where it stands out from `background` (a ratio of 3 or more);
+// otherwise `wanted` brought towards white (on a dark background) or black
+// until it reads as well as body text.
+QColor legibleOn(const QColor &wanted, const QColor &background);

@@ -2,6 +2,8 @@
 # Re-renders the committed PNG icons from their SVG sources:
 #   icons/plumora32.png  32x32, 8-bit palette of at most 256 colours (with alpha)
 #   icons/tray0.png, icons/tray1.png  16x16 RGBA
+#   ../data/icons/plumora-<size>.png  the application icon for the desktop's
+#                                     hicolor theme, RGBA, 16 to 256 pixels
 # The SVGs are drawn with Qt's SVG renderer (tools/svg2png.cpp), the one the
 # program itself uses, and ImageMagick reduces the application icon to a palette.
 # Needs a C++ compiler, pkg-config with the Qt 6 Svg development files, and ImageMagick.
@@ -25,4 +27,7 @@ convert "$work/plumora32.png" -colors 256 -channel A -fx 'u < 0.02 ? 0 : u' +cha
 for i in 0 1; do
     "$work/svg2png" "$here/icons/tray$i.svg" "$here/icons/tray$i.png" 16
 done
-echo "rendered: icons/plumora32.png icons/tray0.png icons/tray1.png"
+for size in 16 22 24 32 48 64 128 256; do
+    "$work/svg2png" "$here/icons/plumora.svg" "$here/../data/icons/plumora-$size.png" "$size"
+done
+echo "rendered: icons/plumora32.png icons/tray0.png icons/tray1.png data/icons/plumora-*.png"

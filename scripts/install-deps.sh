@@ -21,6 +21,9 @@ PKGS=(
   # clang, its libFuzzer and sanitizer run-times, and llvm-symbolizer for
   # readable reports.
   clang-14 libclang-rt-14-dev llvm-14
+  qt6-translations-l10n
+  desktop-file-utils appstream dpkg-dev man-db
+  dbus at-spi2-core python3-pyatspi
 )
 missing=()
 for p in "${PKGS[@]}"; do

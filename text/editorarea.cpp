@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSaveFile>
+#include <QUrl>
 
 #include <algorithm>
 #include <limits>
@@ -992,10 +993,49 @@ void EditorArea::mouseReleaseEvent(QMouseEvent *e)
     emit mouseUp(e->button(), e->modifiers(), e->position().toPoint());
 }
 
+namespace {
+
+// The paths of a drop made only of local files (a file manager's uri-list).
+QStringList droppedFiles(const QMimeData *source)
+{
+    QStringList paths;
+    if (!source || !source->hasUrls())
+        return {};
+    for (const QUrl &url : source->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+} // namespace
+
+bool EditorArea::canInsertFromMimeData(const QMimeData *source) const
+{
+    return QsciScintillaBase::canInsertFromMimeData(source) || !droppedFiles(source).isEmpty();
+}
+
 void EditorArea::dropEvent(QDropEvent *e)
 {
+    if (const QStringList files = droppedFiles(e->mimeData()); !files.isEmpty()) {
+        e->acceptProposedAction();
+        emit filesDropped(files);
+        return;
+    }
     beginUserAction(Action::Other);
-    QsciScintillaBase::dropEvent(e);
+    if (e->mimeData()->hasUrls() && e->mimeData()->hasText()) {
+        // A link dragged from a browser: its text goes in, as any dropped
+        // text (the widget itself would only report the link and drop it).
+        QMimeData text;
+        text.setText(e->mimeData()->text());
+        QDropEvent plain(e->position(), e->possibleActions(), &text, e->buttons(), e->modifiers());
+        QsciScintillaBase::dropEvent(&plain);
+        e->setDropAction(plain.dropAction());
+        e->setAccepted(plain.isAccepted());
+    } else {
+        QsciScintillaBase::dropEvent(e);
+    }
     m_action = Action::None;
 }
 

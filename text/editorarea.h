@@ -21,6 +21,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPointer>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -116,6 +117,9 @@ public:
 signals:
     void keyUp(int key, Qt::KeyboardModifiers modifiers);
     void mouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+    // Local files dropped from a file manager (their paths); they are not
+    // inserted as text.
+    void filesDropped(const QStringList &paths);
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -129,6 +133,7 @@ protected:
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
     QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
 
 private:
     enum class Action { None, Typing, Deleting, Other };

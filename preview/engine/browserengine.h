@@ -33,8 +33,9 @@ public:
     virtual void setLoadFinishedHandler(std::function<void(bool ok)> handler) = 0;
 
     // Runs a script in the current page and hands its result to `result`
-    // (later, on the calling thread). The program's own use only: the page
-    // gets no way to call back into the program.
+    // (later, on the calling thread). The program's own use only: it runs
+    // apart from the page (whose own scripts are off), and the page gets no
+    // way to call back into the program.
     virtual void runJavaScript(const QString &script, std::function<void(const QVariant &)> result) = 0;
 };
 

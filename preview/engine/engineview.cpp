@@ -11,6 +11,7 @@
 #include <QWebEngineHistory>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <stdexcept>
@@ -120,6 +121,9 @@ EngineView::EngineView(QWidget *parent)
     // it: no access to other files, but the network as for any web page.
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    // A post pasted from elsewhere may carry scripts that read the page and
+    // send it out; forums do not run a post's scripts, nor does the preview.
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
@@ -192,7 +196,9 @@ void EngineView::setLoadFinishedHandler(std::function<void(bool ok)> handler)
 
 void EngineView::runJavaScript(const QString &script, std::function<void(const QVariant &)> result)
 {
-    m_page->runJavaScript(script, [result = std::move(result)](const QVariant &value) {
+    // The program's own world: it runs with the page's scripts switched off,
+    // and the page cannot see or change what it defines.
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [result = std::move(result)](const QVariant &value) {
         if (result)
             result(value);
     });

@@ -174,17 +174,29 @@ TEST_F(Browser, PageCannotReadLocalFiles)
         {"picture from the network", imgLoad, server.url(QStringLiteral("/pic.png")), true},
         {"fetch of a site that shares nothing", fetchText, server.url(QStringLiteral("/private.txt")), false},
     };
-    QByteArray script = "<script>window.probes = {}; window.pending = 0;\r\n";
+    // The page's own scripts are off, so the probes run as the program's
+    // script in the page, with the page's origin.
+    const QByteArray page = "<img id=\"localpic\" src=\"" + pictureFile.toEncoded() + "\"><iframe id=\"localframe\" src=\""
+                            + textFile.toEncoded() + "\"></iframe>";
+    ASSERT_TRUE(loadAndWait(*browser, previewPage(page)));
+    QString script = QStringLiteral("window.probes = {}; window.pending = 0;\n");
     for (const Probe &probe : probes)
-        script += "pending++; (URL => " + QByteArray(probe.script) + ")('" + probe.url.toEncoded()
-                  + "').then(v => { probes['" + probe.name + "'] = v; pending--; });\r\n";
-    script += "</script>";
-    ASSERT_TRUE(loadAndWait(*browser, previewPage(script)));
+        script += QStringLiteral("pending++; (URL => %1)('%2').then(v => { probes['%3'] = v; pending--; });\n")
+                      .arg(QLatin1String(probe.script), QString::fromLatin1(probe.url.toEncoded()),
+                           QLatin1String(probe.name));
+    script += QStringLiteral("'started'");
+    ASSERT_EQ(evaluate(*browser, script).toString(), QStringLiteral("started"));
     ASSERT_TRUE(waitUntilTrue(*browser, QStringLiteral("window.pending === 0")));
     const QJsonObject got = QJsonDocument::fromJson(
                                 evaluate(*browser, QStringLiteral("JSON.stringify(window.probes)")).toString().toUtf8())
                                 .object();
 
+    // What the page's own markup names locally stays out as well.
+    EXPECT_EQ(evaluate(*browser, QStringLiteral("document.getElementById('localpic').naturalWidth")).toInt(), 0);
+    EXPECT_NE(evaluate(*browser, QStringLiteral("(() => { try { return document.getElementById('localframe')"
+                                                ".contentDocument.body.innerText; } catch (e) { return 'refused'; } })()"))
+                  .toString(),
+              QStringLiteral("local secret"));
     for (const Probe &probe : probes) {
         const QString value = got.value(QLatin1String(probe.name)).toString();
         if (probe.reachable)
@@ -290,6 +302,72 @@ TEST_F(EngineTest, PreviewWindowKeepsItsPageWhenClosedAndShownAgain)
     form.showAndRaise();
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(evaluate(*form.WB, QStringLiteral("document.body.innerText")).toString(), innerTextOf(text));
+}
+
+// A post may carry scripts that read the page and send it out; the preview
+// runs none of them, in whatever form they come.
+TEST_F(Browser, RunsNoScriptOfThePage)
+{
+    TestServer server;
+    const QByteArray leak = server.url(QStringLiteral("/leak")).toEncoded();
+    struct Case
+    {
+        const char *name;
+        QByteArray markup;
+    };
+    const Case cases[] = {
+        {"script element", "<script>document.title = 'ran'; fetch('" + leak + "');</script>"},
+        {"event handler attribute", "<img src=\"nowhere:x\" onerror=\"document.title = 'ran'; fetch('" + leak + "')\">"},
+        {"svg onload", "<svg onload=\"document.title = 'ran'\"></svg>"},
+        {"frame of its own", "<iframe srcdoc=\"<script>parent.document.title = 'ran'</script>\"></iframe>"},
+        {"javascript link followed", "<a id=\"go\" href=\"javascript:document.title = 'ran'\">go</a>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(loadAndWait(*browser, previewPage("<title>quiet</title>" + c.markup)));
+        // Clicking the link as a reader would (a click from the program's
+        // world runs the link as the page's).
+        evaluate(*browser, QStringLiteral("(() => { const a = document.getElementById('go'); if (a) a.click(); })(); 'done'"));
+        QTest::qWait(300);
+        EXPECT_EQ(evaluate(*browser, QStringLiteral("document.title")).toString(), QStringLiteral("quiet"));
+    }
+    EXPECT_FALSE(server.requested.contains(QStringLiteral("/leak")));
+}
+
+// From the moment the preview window appears until the engine has drawn the
+// page, the window shows a loading page instead of an empty frame.
+TEST_F(EngineTest, FirstPreviewShowsALoadingPageUntilThePageIsDrawn)
+{
+    TForm3 form;
+    auto *loading = form.WB->findChild<QWidget *>(QStringLiteral("LoadingPage"));
+    ASSERT_NE(loading, nullptr);
+    // Whether the loading page had reached the screen before the engine's
+    // view existed.
+    struct PaintWatch : QObject
+    {
+        WebBrowser *browser = nullptr;
+        bool paintedWithoutView = false;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && browser->findChildren<QWidget *>().size() == 1)
+                paintedWithoutView = true;
+            return false;
+        }
+    } watch;
+    watch.browser = form.WB;
+    loading->installEventFilter(&watch);
+
+    form.showAndRaise();
+    QSignalSpy finished(form.WB, &WebBrowser::loadFinished);
+    form.WB->loadFromBytes(previewPage(cp950::fromUnicode(QStringLiteral("頁面\r\n"))));
+    EXPECT_TRUE(watch.paintedWithoutView);
+    ASSERT_TRUE(finished.isEmpty());
+    EXPECT_TRUE(form.WB->loadingPageShown());
+    EXPECT_EQ(form.WB->childAt(form.WB->width() / 2, form.WB->height() / 2), loading);
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_FALSE(form.WB->loadingPageShown());
+    EXPECT_NE(form.WB->childAt(form.WB->width() / 2, form.WB->height() / 2), loading);
+    loading->removeEventFilter(&watch);
 }
 
 } // namespace
