@@ -17,13 +17,13 @@ PKGS=(
   xvfb xdotool xclip x11-utils x11-apps openbox trayer imagemagick
   poppler-utils
   python3
+  qt6-translations-l10n
+  desktop-file-utils appstream dpkg-dev man-db
+  dbus at-spi2-core python3-pyatspi
   # The sanitizer and fuzzing build (scripts/fuzz.sh, scripts/test.sh):
   # clang, its libFuzzer and sanitizer run-times, and llvm-symbolizer for
   # readable reports.
   clang-14 libclang-rt-14-dev llvm-14
-  qt6-translations-l10n
-  desktop-file-utils appstream dpkg-dev man-db
-  dbus at-spi2-core python3-pyatspi
 )
 missing=()
 for p in "${PKGS[@]}"; do
