@@ -1,22 +1,10 @@
 #include "document/filecommands.h"
 
+#include "document/busycursor.h"
 #include "document/dialogs.h"
 #include "document/filenames.h"
+#include "document/textfile.h"
 #include "text/editorarea.h"
-
-#include <QApplication>
-#include <QCursor>
-
-namespace {
-
-// A busy cursor while a large file is read or written.
-struct BusyCursor
-{
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-} // namespace
 
 FileCommands::FileCommands(EditorArea &editor, TFileDialog &openDialog, TFileDialog &saveDialog,
                            std::optional<QString> &currentFile, std::function<void(const QString &)> setCaption,
@@ -56,7 +44,7 @@ void FileCommands::open()
     const QString path = m_open.FileName;
     {
         BusyCursor busy;
-        m_editor.loadFromFile(path); // raises "Cannot open file ..." and changes nothing then
+        textfile::load(m_editor, path); // raises "Cannot open file ..." and changes nothing then
     }
     m_editor.setModified(false);
     m_currentFile = path;
@@ -70,7 +58,7 @@ void FileCommands::saveAs()
     const QString path = m_save.FileName;
     {
         BusyCursor busy;
-        m_editor.saveToFile(path);
+        textfile::save(m_editor, path);
     }
     m_editor.setModified(false);
     m_currentFile = path;
@@ -85,7 +73,7 @@ void FileCommands::save()
     }
     {
         BusyCursor busy;
-        m_editor.saveToFile(*m_currentFile);
+        textfile::save(m_editor, *m_currentFile);
     }
     m_editor.setModified(false);
 }

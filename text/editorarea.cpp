@@ -1,25 +1,21 @@
 #include "text/editorarea.h"
 
 #include "text/codepage.h"
-#include "text/errors.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QFontInfo>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <limits>
 #include <cstring>
-#include <unistd.h>
+#include <string.h>
 
 namespace {
 
@@ -327,7 +323,7 @@ void EditorArea::onModified(int position, int type, int length)
     p.undoing = m_undoing;
     if (p.byUser) {
         if (m_action == Action::None)
-            ++m_serial; // a change from outside any known user action stands alone
+            m_serial = m_undo.newAction(); // a change from outside any known user action stands alone
         p.action = m_action == Action::None ? Action::Other : m_action;
         p.serial = m_serial;
     }
@@ -345,10 +341,21 @@ void EditorArea::onModified(int position, int type, int length)
 
 void EditorArea::noteForUndo(const Pending &p, bool insert, const char *text)
 {
-    if (p.byUser)
-        recordUserChange(insert, p.position, QByteArray(text, p.length), p.action, p.serial);
-    else if (!p.undoing)
-        adjustStepForProgramChange(insert, p.position, p.length);
+    if (p.byUser) {
+        const QByteArray changed(text, p.length);
+        const SingleStepUndo::Kind kind = p.action == Action::Typing     ? SingleStepUndo::Kind::Typing
+                                          : p.action == Action::Deleting ? SingleStepUndo::Kind::Deleting
+                                                                         : SingleStepUndo::Kind::Other;
+        if (insert)
+            m_undo.userInserted(p.position, changed, kind, p.serial);
+        else
+            m_undo.userRemoved(p.position, changed, kind, p.serial);
+    } else if (!p.undoing) {
+        if (insert)
+            m_undo.programInserted(p.position, p.length);
+        else
+            m_undo.programRemoved(p.position, p.length);
+    }
 }
 
 void EditorArea::sync() const
@@ -417,89 +424,21 @@ void EditorArea::applyPending()
 void EditorArea::beginUserAction(Action kind)
 {
     m_action = kind;
-    ++m_serial;
-}
-
-void EditorArea::recordUserChange(bool insert, std::int64_t pos, const QByteArray &utf8, Action kind, unsigned serial)
-{
-    UndoStep &s = m_step;
-    const bool sameAction = s.valid && s.serial == serial;
-    const bool continuesRun = s.valid && !m_runBroken && kind == s.kind
-                              && (kind == Action::Typing || kind == Action::Deleting);
-    if (sameAction || continuesRun) {
-        const std::int64_t r0 = s.pos;
-        const std::int64_t r1 = s.pos + s.inserted.size();
-        if (insert && pos >= r0 && pos <= r1) {
-            s.inserted.insert(pos - r0, utf8);
-            s.serial = serial;
-            return;
-        }
-        const std::int64_t d0 = pos, d1 = pos + utf8.size();
-        if (!insert && d1 >= r0 && d0 <= r1) {
-            // Text deleted before or after the region was original text: it
-            // joins what the step will put back; text inside leaves the region.
-            const std::int64_t lo = std::max(d0, r0), hi = std::min(d1, r1);
-            QByteArray removed = s.removed;
-            if (d0 < r0)
-                removed.prepend(utf8.left(r0 - d0));
-            if (d1 > r1)
-                removed.append(utf8.right(d1 - r1));
-            s.inserted.remove(lo - r0, hi - lo);
-            s.removed = removed;
-            s.pos = std::min(d0, r0);
-            s.serial = serial;
-            return;
-        }
-    }
-    s.valid = true;
-    s.pos = pos;
-    s.removed = insert ? QByteArray() : utf8;
-    s.inserted = insert ? utf8 : QByteArray();
-    s.kind = kind;
-    s.serial = serial;
-    m_runBroken = false;
-}
-
-void EditorArea::adjustStepForProgramChange(bool insert, std::int64_t pos, std::int64_t len)
-{
-    m_runBroken = true;
-    if (!m_step.valid)
-        return;
-    const std::int64_t r0 = m_step.pos;
-    const std::int64_t r1 = r0 + m_step.inserted.size();
-    // The step survives a change that lies wholly before or after it.
-    if (insert) {
-        if (pos < r0 || (pos == r0 && r1 > r0))
-            m_step.pos += len;
-        else if (pos < r1)
-            m_step.valid = false;
-    } else {
-        if (pos + len <= r0)
-            m_step.pos -= len;
-        else if (pos < r1 || (r0 == r1 && pos < r0))
-            m_step.valid = false;
-    }
+    m_serial = m_undo.newAction();
 }
 
 void EditorArea::undo()
 {
     applyPending();
-    if (!m_step.valid)
+    const std::optional<SingleStepUndo::Edit> edit = m_undo.undo();
+    if (!edit)
         return;
-    const QByteArray putBack = m_step.removed;
-    const QByteArray takeOut = m_step.inserted;
     {
         ProgramChange change(this, true);
-        sci(SCI_SETTARGETRANGE, static_cast<uintptr_t>(m_step.pos), m_step.pos + takeOut.size());
-        sci(SCI_REPLACETARGET, static_cast<uintptr_t>(putBack.size()), reinterpret_cast<intptr_t>(putBack.constData()));
+        sci(SCI_SETTARGETRANGE, static_cast<uintptr_t>(edit->pos), edit->pos + edit->length);
+        sci(SCI_REPLACETARGET, static_cast<uintptr_t>(edit->text.size()), reinterpret_cast<intptr_t>(edit->text.constData()));
     }
-    // The undo is now the newest change: undoing again reverts it.
-    m_step.removed = takeOut;
-    m_step.inserted = putBack;
-    m_step.kind = Action::Other;
-    m_step.serial = ++m_serial;
-    m_runBroken = true;
-    const std::int64_t caret = m_step.pos + putBack.size();
+    const std::int64_t caret = edit->pos + edit->text.size();
     sci(SCI_SETSEL, static_cast<uintptr_t>(caret), caret);
 }
 
@@ -741,7 +680,7 @@ void EditorArea::clearText()
         ProgramChange change(this);
         sci(SCI_CLEARALL);
     }
-    m_step = UndoStep();
+    m_undo.clear();
     setModified(false);
 }
 
@@ -789,34 +728,19 @@ void EditorArea::setWordWrap(bool on)
     sci(SCI_SETWRAPMODE, on ? SC_WRAP_WORD : SC_WRAP_NONE);
 }
 
-// --- files ------------------------------------------------------------------
+// --- loading ------------------------------------------------------------------
 
-void EditorArea::loadFromFile(const QString &path)
+void EditorArea::loadText(std::string_view bytes)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        throw PlumoraError(errors::cannotOpen(path));
-    const qint64 size = file.size();
-    QByteArray copy;
-    const char *data = nullptr;
-    if (size > 0) {
-        if (uchar *mapped = file.map(0, size)) {
-            data = reinterpret_cast<const char *>(mapped);
-        } else {
-            copy = file.readAll();
-            if (copy.size() != size)
-                throw PlumoraError(errors::cannotOpen(path));
-            data = copy.constData();
-        }
-    }
+    const char *data = bytes.data();
+    const std::size_t n = bytes.size();
     {
         ProgramChange change(this);
         sci(SCI_CLEARALL);
-        sci(SCI_ALLOCATE, static_cast<uintptr_t>(size + size / 2));
+        sci(SCI_ALLOCATE, static_cast<uintptr_t>(n + n / 2));
         // Decode in chunks that end after a line break (or, in one very long
         // line, on a character boundary), so no more than one chunk of UTF-8
         // is held besides the widget's own copy.
-        const std::size_t n = static_cast<std::size_t>(size);
         std::size_t start = 0;
         while (start < n) {
             std::size_t end = std::min(n, start + kLoadChunk);
@@ -827,7 +751,7 @@ void EditorArea::loadFromFile(const QString &path)
                 } else {
                     std::size_t i = start;
                     while (i < end)
-                        i += cp950::charLength(std::string_view(data, n), i);
+                        i += cp950::charLength(bytes, i);
                     end = i;
                     if (data[end - 1] == '\r' && end < n && data[end] == '\n')
                         ++end;
@@ -839,33 +763,8 @@ void EditorArea::loadFromFile(const QString &path)
         }
         sci(SCI_SETSEL, 0, 0);
     }
-    m_step = UndoStep();
+    m_undo.clear();
     setModified(false);
-}
-
-void EditorArea::saveToFile(const QString &path)
-{
-    const QByteArray bytes = text();
-    const QFileInfo info(path);
-    // A read-only file stays untouched, also for a user whom the system
-    // would let write it anyway.
-    if (info.exists() && (!info.isFile() || !info.isWritable() || !(info.permissions() & QFile::WriteOwner)))
-        throw PlumoraError(errors::cannotCreate(path));
-    // The text goes to a temporary file beside the target, reaches the disk,
-    // and only then takes the target's place: a failed save never leaves a
-    // damaged file behind.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        throw PlumoraError(errors::cannotCreate(path));
-    if (info.exists())
-        file.setPermissions(info.permissions());
-    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
-        file.cancelWriting();
-        throw PlumoraError(errors::failedToSave());
-    }
-    if (!file.commit())
-        throw PlumoraError(errors::failedToSave());
 }
 
 // --- events -----------------------------------------------------------------
@@ -916,7 +815,7 @@ void EditorArea::keyPressEvent(QKeyEvent *e)
     else if (!e->text().isEmpty() && !e->text().at(0).isNull() && e->text().at(0).isPrint())
         kind = Action::Typing;
     else if (key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Alt && key != Qt::Key_Meta)
-        m_runBroken = true; // caret moves end a run of typing
+        m_undo.breakRun(); // caret moves end a run of typing
     beginUserAction(kind);
     const QString shown = cp950::representable(e->text());
     if (shown != e->text()) {
@@ -952,7 +851,7 @@ void EditorArea::inputMethodEvent(QInputMethodEvent *e)
 
 void EditorArea::mousePressEvent(QMouseEvent *e)
 {
-    m_runBroken = true;
+    m_undo.breakRun();
     beginUserAction(Action::Other); // a drag may move text: one step of its own
     // No rectangular selection: the Alt key plays no part in a plain text box.
     if (e->modifiers() & Qt::AltModifier) {

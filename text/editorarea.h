@@ -14,6 +14,7 @@
 #pragma once
 
 #include "text/lineindex.h"
+#include "text/singlestepundo.h"
 
 #include <Qsci/qsciscintillabase.h>
 
@@ -21,6 +22,7 @@
 #include <QFont>
 #include <QPointer>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include <QMenu>
@@ -87,7 +89,7 @@ public:
     void setModified(bool modified);
     // Empties the text and clears the modified flag.
     void clearText();
-    bool canUndo() const { sync(); return m_step.valid; }
+    bool canUndo() const { sync(); return m_undo.canUndo(); }
     void undo();
     void cut();
     void copy();
@@ -100,9 +102,10 @@ public:
 
     void setPopupMenu(QMenu *menu) { m_popup = menu; }
 
-    // --- files (throw PlumoraError with the program's messages) ------------
-    void loadFromFile(const QString &path);
-    void saveToFile(const QString &path);
+    // Replaces the whole text with a document's bytes, as read from a file:
+    // no undo record (the undo step is forgotten), caret at the start,
+    // modified flag clear. Line ends as in setText.
+    void loadText(std::string_view cp950);
 
     // Conversions between CP950 positions and the widget's UTF-8 positions.
     Pos toCp950(std::int64_t utf8Pos) const;
@@ -126,17 +129,8 @@ protected:
     QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
 
 private:
+    // The user action under way: none, or what its changes count as.
     enum class Action { None, Typing, Deleting, Other };
-
-    struct UndoStep
-    {
-        bool valid = false;
-        std::int64_t pos = 0;   // UTF-8 position of the region
-        QByteArray removed;     // what the region held before (UTF-8)
-        QByteArray inserted;    // what it holds now (UTF-8)
-        Action kind = Action::None;
-        unsigned serial = 0;    // the user action that made it
-    };
 
     // RAII marker for changes made by the program itself (no undo record).
     class ProgramChange;
@@ -155,8 +149,6 @@ private:
     void sync() const;
     void applyPending();
     void rebuildIndex();
-    void recordUserChange(bool insert, std::int64_t pos, const QByteArray &utf8, Action kind, unsigned serial);
-    void adjustStepForProgramChange(bool insert, std::int64_t pos, std::int64_t len);
     void beginUserAction(Action kind);
     void insertUtf8AtSelection(const QByteArray &utf8);
 
@@ -207,10 +199,9 @@ private:
     bool m_modified = false;
     int m_programDepth = 0; // > 0 while the program itself changes the text
     bool m_undoing = false;
-    UndoStep m_step;
+    SingleStepUndo m_undo;
     Action m_action = Action::None;
-    unsigned m_serial = 0;
-    bool m_runBroken = true;
+    unsigned m_serial = 0; // the user action under way
 
     QFont m_font;
     bool m_wordWrap = false;
