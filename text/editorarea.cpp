@@ -4,6 +4,7 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontInfo>
 #include <QInputMethodEvent>
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <limits>
@@ -55,6 +57,9 @@ std::vector<Length> lineLengths(const char *s, std::size_t n)
 }
 
 constexpr std::size_t kLoadChunk = 8u << 20;
+
+// The clipboard format that holds a text's CP950 bytes exactly.
+const QString kBytesMimeType = QStringLiteral("application/x-plumora-cp950");
 
 } // namespace
 
@@ -328,6 +333,7 @@ void EditorArea::onModified(int position, int type, int length)
         p.serial = m_serial;
     }
     if (type & SC_MOD_BEFOREDELETE) {
+        queueScrollWidthFit();
         p.kind = Pending::Delete;
         p.firstLine = static_cast<int>(sci(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(position)));
         p.lastLine = static_cast<int>(sci(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(position + length)));
@@ -502,14 +508,19 @@ void EditorArea::select(Pos start, Pos length)
 
 void EditorArea::selectAll() { sci(SCI_SELECTALL); }
 
-void EditorArea::insertUtf8AtSelection(const QByteArray &utf8)
+void EditorArea::replaceSelectionUtf8(const QByteArray &utf8)
 {
     const std::int64_t a = sci(SCI_GETSELECTIONSTART), b = sci(SCI_GETSELECTIONEND);
-    ProgramChange change(this);
     sci(SCI_SETTARGETRANGE, static_cast<uintptr_t>(a), b);
     sci(SCI_REPLACETARGET, static_cast<uintptr_t>(utf8.size()), reinterpret_cast<intptr_t>(utf8.constData()));
     const std::int64_t caret = a + utf8.size();
     sci(SCI_SETSEL, static_cast<uintptr_t>(caret), caret);
+}
+
+void EditorArea::insertUtf8AtSelection(const QByteArray &utf8)
+{
+    ProgramChange change(this);
+    replaceSelectionUtf8(utf8);
 }
 
 void EditorArea::deleteSelection()
@@ -667,6 +678,39 @@ int EditorArea::rowCount() const
     return rowOfDocLine(last) + static_cast<int>(rowStarts(last).size());
 }
 
+// --- scroll bars ------------------------------------------------------------
+
+void EditorArea::queueScrollWidthFit()
+{
+    // The widget widens its scrollable width to the widest line it has drawn
+    // but never narrows it: after a deletion the horizontal bar would stay.
+    if (m_scrollWidthFitQueued || !horizontalScrollBar()->isVisible())
+        return;
+    m_scrollWidthFitQueued = true;
+    QMetaObject::invokeMethod(this, &EditorArea::fitScrollWidth, Qt::QueuedConnection);
+}
+
+void EditorArea::fitScrollWidth()
+{
+    m_scrollWidthFitQueued = false;
+    // The widest line on screen; the widget widens again from there as it
+    // draws wider lines.
+    const int first = static_cast<int>(sci(SCI_GETFIRSTVISIBLELINE));
+    const int rows = static_cast<int>(sci(SCI_LINESONSCREEN)) + 1;
+    const int lines = docLineCount();
+    intptr_t widest = 1;
+    for (int r = first; r < first + rows; ++r) {
+        const int d = static_cast<int>(sci(SCI_DOCLINEFROMVISIBLE, static_cast<uintptr_t>(r)));
+        if (d >= lines)
+            break;
+        const intptr_t start = sci(SCI_POINTXFROMPOSITION, 0, utf8LineStart(d));
+        const intptr_t end = sci(SCI_POINTXFROMPOSITION, 0, sci(SCI_GETLINEENDPOSITION, static_cast<uintptr_t>(d)));
+        widest = std::max(widest, end - start);
+    }
+    if (widest < sci(SCI_GETSCROLLWIDTH))
+        sci(SCI_SETSCROLLWIDTH, static_cast<uintptr_t>(widest));
+}
+
 // --- state ------------------------------------------------------------------
 
 void EditorArea::setModified(bool modified)
@@ -684,26 +728,47 @@ void EditorArea::clearText()
     setModified(false);
 }
 
-void EditorArea::cut()
+// The widget's own clipboard path turns NUL bytes into blanks and knows
+// nothing of bytes that are no text: cut, copy and paste go through the
+// clipboard here, with the exact bytes beside the text.
+QMimeData *EditorArea::mimeDataFor(std::int64_t a, std::int64_t b) const
 {
-    if (sci(SCI_GETSELECTIONSTART) == sci(SCI_GETSELECTIONEND))
-        return;
-    beginUserAction(Action::Other);
-    sci(SCI_CUT);
-    m_action = Action::None;
+    const char *utf8 = rangePointer(a, b - a);
+    auto *mime = new QMimeData;
+    mime->setText(QString::fromUtf8(utf8, static_cast<qsizetype>(b - a)));
+    mime->setData(kBytesMimeType, cp950::fromUtf8(std::string_view(utf8, static_cast<std::size_t>(b - a))));
+    return mime;
 }
 
 void EditorArea::copy()
 {
-    if (sci(SCI_GETSELECTIONSTART) != sci(SCI_GETSELECTIONEND))
-        sci(SCI_COPY);
+    const std::int64_t a = sci(SCI_GETSELECTIONSTART), b = sci(SCI_GETSELECTIONEND);
+    if (a != b)
+        QApplication::clipboard()->setMimeData(mimeDataFor(a, b));
+}
+
+void EditorArea::cut()
+{
+    if (sci(SCI_GETSELECTIONSTART) == sci(SCI_GETSELECTIONEND))
+        return;
+    copy();
+    beginUserAction(Action::Other);
+    replaceSelectionUtf8(QByteArray());
+    m_action = Action::None;
+    sci(SCI_SCROLLCARET);
 }
 
 void EditorArea::paste()
 {
+    const QMimeData *mime = QApplication::clipboard()->mimeData();
+    if (!mime || !(mime->hasFormat(kBytesMimeType) || mime->hasText()))
+        return;
+    bool rectangular = false;
+    const QByteArray utf8 = fromMimeData(mime, rectangular);
     beginUserAction(Action::Other);
-    sci(SCI_PASTE);
+    replaceSelectionUtf8(utf8);
     m_action = Action::None;
+    sci(SCI_SCROLLCARET);
 }
 
 void EditorArea::setEditorFont(const QFont &font)
@@ -790,6 +855,12 @@ void EditorArea::keyPressEvent(QKeyEvent *e)
     }
     if (e->matches(QKeySequence::SelectAll)) {
         selectAll();
+        return;
+    }
+    // A Ctrl or Alt chord that is no command types nothing. (Characters
+    // typed with AltGr come without these modifiers.)
+    if ((e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !e->text().isEmpty() && e->text().at(0).isPrint()) {
+        e->ignore();
         return;
     }
     const int key = e->key();
@@ -913,9 +984,23 @@ void EditorArea::focusOutEvent(QFocusEvent *e)
     QsciScintillaBase::focusOutEvent(e);
 }
 
+QMimeData *EditorArea::toMimeData(const QByteArray &text, bool rectangular) const
+{
+    // What the widget puts on the primary selection or drags away: the
+    // selection, bytes included.
+    const std::int64_t a = sci(SCI_GETSELECTIONSTART), b = sci(SCI_GETSELECTIONEND);
+    if (a == b)
+        return QsciScintillaBase::toMimeData(text, rectangular);
+    return mimeDataFor(a, b);
+}
+
 QByteArray EditorArea::fromMimeData(const QMimeData *source, bool &rectangular) const
 {
     rectangular = false;
+    if (source && source->hasFormat(kBytesMimeType)) {
+        const QByteArray bytes = source->data(kBytesMimeType);
+        return cp950::toUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), true);
+    }
     if (!source || !source->hasText())
         return {};
     // Pasted and dropped text becomes CP950 text first: what CP950 lacks

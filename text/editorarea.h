@@ -127,6 +127,7 @@ protected:
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
     QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
+    QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
 
 private:
     // The user action under way: none, or what its changes count as.
@@ -143,6 +144,8 @@ private:
     bool endsWithLineBreak() const;
 
     void configure();
+    void queueScrollWidthFit();
+    void fitScrollWidth();
     void onModified(int position, int type, int length);
     // Brings the line index up to date with a change the widget has made
     // since its last notification.
@@ -151,6 +154,11 @@ private:
     void rebuildIndex();
     void beginUserAction(Action kind);
     void insertUtf8AtSelection(const QByteArray &utf8);
+    // Replaces the selection; the change is the current user action's.
+    void replaceSelectionUtf8(const QByteArray &utf8);
+    // The clipboard's form of a part of the text: the text for every
+    // program, and its exact bytes for the editor area.
+    QMimeData *mimeDataFor(std::int64_t utf8Start, std::int64_t utf8End) const;
 
     // Displayed rows (word wrap on): the UTF-8 start of every row of a line.
     std::vector<std::int64_t> rowStarts(int docLine) const;
@@ -205,5 +213,6 @@ private:
 
     QFont m_font;
     bool m_wordWrap = false;
+    bool m_scrollWidthFitQueued = false;
     QPointer<QMenu> m_popup;
 };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -260,4 +261,55 @@ TEST_F(Editor, CutCopyAndPasteKeepEveryByte)
     e.setSelStart(e.length());
     QTest::keyClick(&e, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(e.text(), bytes + QByteArray("\x00\x42\x00\x00", 4));
+}
+
+// A Ctrl or Alt chord that is no command of the editor types nothing.
+TEST_F(Editor, ChordsThatAreNoCommandTypeNothing)
+{
+    e.setText("ab");
+    e.setSelStart(1);
+    struct Row { Qt::Key key; Qt::KeyboardModifiers mods; };
+    const Row chords[] = {
+        {Qt::Key_Plus, Qt::ControlModifier},  {Qt::Key_Minus, Qt::ControlModifier},
+        {Qt::Key_Equal, Qt::ControlModifier}, {Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_Q, Qt::AltModifier},         {Qt::Key_1, Qt::ControlModifier | Qt::AltModifier},
+    };
+    for (const Row &c : chords)
+        QTest::keyClick(&e, c.key, c.mods);
+    EXPECT_EQ(e.text(), QByteArray("ab"));
+    EXPECT_FALSE(e.canUndo());
+    // Shifted keys still type, and Ctrl+Left still moves the caret.
+    QTest::keyClick(&e, Qt::Key_Plus, Qt::ShiftModifier);
+    QTest::keyClick(&e, Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(&e, Qt::Key_X, Qt::ShiftModifier);
+    EXPECT_EQ(e.text(), QByteArray("ax+b"));
+}
+
+// Each scroll bar shows only while the text needs it, also once it no
+// longer does. (The widget widens the bar on a timer after drawing.)
+TEST_F(Editor, TheHorizontalScrollBarGoesWhenNoLineNeedsIt)
+{
+    QScrollBar *bar = e.horizontalScrollBar();
+    const auto settled = [&](bool visible) { return QTest::qWaitFor([&] { return bar->isVisible() == visible; }, 1000); };
+    e.clearText();
+    QApplication::clipboard()->setText(QString(200, QLatin1Char('w')));
+    e.paste();
+    ASSERT_TRUE(settled(true));
+    e.clearText();
+    EXPECT_TRUE(settled(false));
+
+    e.setText(QByteArray(200, 'w') + "\r\nshort");
+    ASSERT_TRUE(settled(true));
+    e.select(0, 202); // the long line and its line break
+    QTest::keyClick(&e, Qt::Key_Delete);
+    EXPECT_EQ(e.text(), QByteArray("short"));
+    EXPECT_TRUE(settled(false));
+
+    // A long line still on screen keeps the bar.
+    e.setText(QByteArray(200, 'w') + "\r\n" + QByteArray(150, 'v'));
+    ASSERT_TRUE(settled(true));
+    e.select(e.length() - 10, 10);
+    QTest::keyClick(&e, Qt::Key_Delete);
+    QTest::qWait(200);
+    EXPECT_TRUE(bar->isVisible());
 }
