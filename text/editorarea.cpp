@@ -58,6 +58,9 @@ std::vector<Length> lineLengths(const char *s, std::size_t n)
 
 constexpr std::size_t kLoadChunk = 8u << 20;
 
+// The indicator that marks characters standing for a shared pair.
+constexpr int kSharedPairIndicator = 8; // INDICATOR_CONTAINER: the first for applications
+
 // The clipboard format that holds a text's CP950 bytes exactly.
 const QString kBytesMimeType = QStringLiteral("application/x-plumora-cp950");
 
@@ -155,6 +158,7 @@ void EditorArea::configure()
     sci(SCI_HIDESELECTION, 1); // no focus yet
     sci(SCI_SETSELFORE, 1, static_cast<intptr_t>(0xFFFFFF));
     sci(SCI_SETSELBACK, 1, static_cast<intptr_t>(0x6A240A)); // BGR: a system-like blue
+    sci(SCI_INDICSETSTYLE, kSharedPairIndicator, INDIC_HIDDEN);
 
     // Bytes that are not CP950 text show as their hex value in a box.
     for (int b = 0; b < 256; ++b) {
@@ -422,6 +426,12 @@ void EditorArea::applyPending()
             m_index.insertLines(line + 1, std::vector<Length>(segments.begin() + 1, segments.end()));
         }
         noteForUndo(p, true, rangePointer(position, length));
+        if (m_mayHaveSharedPairs) {
+            // New text never takes over a neighbour's mark; the program marks
+            // what it inserts itself.
+            sci(SCI_SETINDICATORCURRENT, kSharedPairIndicator);
+            sci(SCI_INDICATORCLEARRANGE, static_cast<uintptr_t>(position), length);
+        }
     }
 }
 
@@ -448,13 +458,62 @@ void EditorArea::undo()
     sci(SCI_SETSEL, static_cast<uintptr_t>(caret), caret);
 }
 
+// --- shared pairs -----------------------------------------------------------
+
+void EditorArea::markSharedPairs(std::int64_t base, const std::vector<cp950::SharedPair> &shared)
+{
+    if (shared.empty())
+        return;
+    sync(); // the index and the marks of the inserted text first
+    sci(SCI_SETINDICATORCURRENT, kSharedPairIndicator);
+    for (const cp950::SharedPair &p : shared) {
+        sci(SCI_SETINDICATORVALUE, p.code);
+        sci(SCI_INDICATORFILLRANGE, static_cast<uintptr_t>(base + static_cast<std::int64_t>(p.utf8Offset)), 3);
+    }
+    m_mayHaveSharedPairs = true;
+}
+
+QByteArray EditorArea::bytesOf(std::int64_t a, std::int64_t b) const
+{
+    const char *utf8 = rangePointer(a, b - a);
+    QByteArray out = cp950::fromUtf8(std::string_view(utf8, static_cast<std::size_t>(b - a)));
+    if (!m_mayHaveSharedPairs)
+        return out;
+    // Every marked character gets its own pair back in place of the one its
+    // character encodes to; both are two bytes, so nothing moves.
+    std::int64_t doneUtf8 = 0; // offsets from a, up to the last mark handled
+    std::int64_t doneCp950 = 0;
+    for (std::int64_t pos = a; pos < b;) {
+        const auto code = static_cast<std::uint16_t>(sci(SCI_INDICATORVALUEAT, kSharedPairIndicator, pos));
+        std::int64_t end = sci(SCI_INDICATOREND, kSharedPairIndicator, pos);
+        if (end <= pos || end > b)
+            end = b;
+        if (const char16_t c = code ? cp950::sharedPairCharacter(code) : 0) {
+            const char seq[3] = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                                 static_cast<char>(0x80 | (c & 0x3F))};
+            for (std::int64_t p = pos - a; p + 3 <= end - a;) {
+                const void *hit = memmem(utf8 + p, static_cast<std::size_t>(end - a - p), seq, 3);
+                if (!hit)
+                    break;
+                const std::int64_t h = static_cast<const char *>(hit) - utf8;
+                doneCp950 += cp950::lengthOfUtf8(utf8 + doneUtf8, static_cast<std::size_t>(h - doneUtf8));
+                doneUtf8 = h;
+                char *pair = out.data() + doneCp950;
+                pair[0] = static_cast<char>(code >> 8);
+                pair[1] = static_cast<char>(code & 0xFF);
+                p = h + 3;
+            }
+        }
+        pos = end;
+    }
+    return out;
+}
+
 // --- text -------------------------------------------------------------------
 
 QByteArray EditorArea::text() const
 {
-    const std::int64_t n = utf8Length();
-    const char *all = reinterpret_cast<const char *>(sci(SCI_GETCHARACTERPOINTER));
-    return cp950::fromUtf8(std::string_view(all, static_cast<std::size_t>(n)));
+    return bytesOf(0, utf8Length());
 }
 
 QByteArray EditorArea::linesText(Lines which) const
@@ -476,10 +535,13 @@ QByteArray EditorArea::linesText(Lines which) const
 
 void EditorArea::setText(const QByteArray &cp950)
 {
-    const QByteArray utf8 = cp950::toUtf8(std::string_view(cp950.constData(), cp950.size()), true);
+    std::vector<cp950::SharedPair> shared;
+    const QByteArray utf8 = cp950::toUtf8(std::string_view(cp950.constData(), cp950.size()), true, shared);
     ProgramChange change(this);
     sci(SCI_CLEARALL);
+    m_mayHaveSharedPairs = false;
     sci(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), reinterpret_cast<intptr_t>(utf8.constData()));
+    markSharedPairs(0, shared);
     sci(SCI_SETSEL, 0, 0);
     setModified(true);
 }
@@ -487,7 +549,7 @@ void EditorArea::setText(const QByteArray &cp950)
 QByteArray EditorArea::selectedText() const
 {
     const std::int64_t a = sci(SCI_GETSELECTIONSTART), b = sci(SCI_GETSELECTIONEND);
-    return cp950::fromUtf8(std::string_view(rangePointer(a, b - a), static_cast<std::size_t>(b - a)));
+    return bytesOf(a, b);
 }
 
 EditorArea::Pos EditorArea::selStart() const { return toCp950(sci(SCI_GETSELECTIONSTART)); }
@@ -532,15 +594,23 @@ void EditorArea::deleteSelection()
 
 void EditorArea::replaceSelection(const QByteArray &cp950)
 {
-    insertUtf8AtSelection(cp950::toUtf8(std::string_view(cp950.constData(), cp950.size()), true));
+    std::vector<cp950::SharedPair> shared;
+    const QByteArray utf8 = cp950::toUtf8(std::string_view(cp950.constData(), cp950.size()), true, shared);
+    const std::int64_t at = sci(SCI_GETSELECTIONSTART);
+    insertUtf8AtSelection(utf8);
+    markSharedPairs(at, shared);
 }
 
 void EditorArea::appendLine(const QByteArray &cp950Line)
 {
-    const QByteArray body = cp950::toUtf8(std::string_view(cp950Line.constData(), cp950Line.size()), true);
-    const QByteArray add = (utf8Length() == 0 || endsWithLineBreak()) ? body + "\r\n" : "\r\n" + body;
+    std::vector<cp950::SharedPair> shared;
+    const QByteArray body = cp950::toUtf8(std::string_view(cp950Line.constData(), cp950Line.size()), true, shared);
+    const bool lineFirst = utf8Length() == 0 || endsWithLineBreak();
+    const QByteArray add = lineFirst ? body + "\r\n" : "\r\n" + body;
+    const std::int64_t at = utf8Length() + (lineFirst ? 0 : 2);
     ProgramChange change(this);
     sci(SCI_APPENDTEXT, static_cast<uintptr_t>(add.size()), reinterpret_cast<intptr_t>(add.constData()));
+    markSharedPairs(at, shared);
     sci(SCI_GOTOPOS, static_cast<uintptr_t>(utf8Length()));
 }
 
@@ -552,18 +622,27 @@ EditorArea::Pos EditorArea::find(const QByteArray &needle, Pos from) const
     // Whole characters in CP950 match exactly where their UTF-8 forms match,
     // and a UTF-8 match can only begin on a character: searching the UTF-8
     // text skips the occurrences that would split a character.
-    const QByteArray u = cp950::toUtf8(std::string_view(needle.constData(), needle.size()));
-    const std::int64_t start = toUtf8(std::max<Pos>(from, 0));
+    std::vector<cp950::SharedPair> shared;
+    const QByteArray u = cp950::toUtf8(std::string_view(needle.constData(), needle.size()), false, shared);
+    // A character that two pairs share matches only where it stands for
+    // the needle's own pair.
+    const bool checkBytes = !shared.empty() || m_mayHaveSharedPairs;
+    std::int64_t start = toUtf8(std::max<Pos>(from, 0));
     const std::int64_t n = utf8Length();
-    if (start >= n)
-        return -1;
-    const char *hay = rangePointer(start, n - start);
-    // memmem, not string_view::find: the latter stops at every copy of the
-    // needle's first byte, and a Chinese needle's lead byte is everywhere.
-    const void *hit = memmem(hay, static_cast<std::size_t>(n - start), u.constData(), static_cast<std::size_t>(u.size()));
-    if (!hit)
-        return -1;
-    return toCp950(start + (static_cast<const char *>(hit) - hay));
+    while (start < n) {
+        const char *hay = rangePointer(start, n - start);
+        // memmem, not string_view::find: the latter stops at every copy of
+        // the needle's first byte, and a Chinese needle's lead byte is
+        // everywhere.
+        const void *hit = memmem(hay, static_cast<std::size_t>(n - start), u.constData(), static_cast<std::size_t>(u.size()));
+        if (!hit)
+            return -1;
+        const std::int64_t at = start + (static_cast<const char *>(hit) - hay);
+        if (!checkBytes || bytesOf(at, at + u.size()) == needle)
+            return toCp950(at);
+        start = at + 1;
+    }
+    return -1;
 }
 
 // --- lines ------------------------------------------------------------------
@@ -597,7 +676,7 @@ QByteArray EditorArea::line(int index, Lines which) const
         a = utf8LineStart(index);
         b = sci(SCI_GETLINEENDPOSITION, static_cast<uintptr_t>(index));
     }
-    return cp950::fromUtf8(std::string_view(rangePointer(a, b - a), static_cast<std::size_t>(b - a)));
+    return bytesOf(a, b);
 }
 
 int EditorArea::lineFromPosition(Pos pos, Lines which) const
@@ -724,6 +803,7 @@ void EditorArea::clearText()
         ProgramChange change(this);
         sci(SCI_CLEARALL);
     }
+    m_mayHaveSharedPairs = false;
     m_undo.clear();
     setModified(false);
 }
@@ -736,7 +816,7 @@ QMimeData *EditorArea::mimeDataFor(std::int64_t a, std::int64_t b) const
     const char *utf8 = rangePointer(a, b - a);
     auto *mime = new QMimeData;
     mime->setText(QString::fromUtf8(utf8, static_cast<qsizetype>(b - a)));
-    mime->setData(kBytesMimeType, cp950::fromUtf8(std::string_view(utf8, static_cast<std::size_t>(b - a))));
+    mime->setData(kBytesMimeType, bytesOf(a, b));
     return mime;
 }
 
@@ -763,11 +843,20 @@ void EditorArea::paste()
     const QMimeData *mime = QApplication::clipboard()->mimeData();
     if (!mime || !(mime->hasFormat(kBytesMimeType) || mime->hasText()))
         return;
-    bool rectangular = false;
-    const QByteArray utf8 = fromMimeData(mime, rectangular);
+    std::vector<cp950::SharedPair> shared;
+    QByteArray utf8;
+    if (mime->hasFormat(kBytesMimeType)) {
+        const QByteArray bytes = mime->data(kBytesMimeType);
+        utf8 = cp950::toUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), true, shared);
+    } else {
+        bool rectangular = false;
+        utf8 = fromMimeData(mime, rectangular);
+    }
+    const std::int64_t at = sci(SCI_GETSELECTIONSTART);
     beginUserAction(Action::Other);
     replaceSelectionUtf8(utf8);
     m_action = Action::None;
+    markSharedPairs(at, shared);
     sci(SCI_SCROLLCARET);
 }
 
@@ -802,7 +891,9 @@ void EditorArea::loadText(std::string_view bytes)
     {
         ProgramChange change(this);
         sci(SCI_CLEARALL);
+        m_mayHaveSharedPairs = false;
         sci(SCI_ALLOCATE, static_cast<uintptr_t>(n + n / 2));
+        std::vector<cp950::SharedPair> shared;
         // Decode in chunks that end after a line break (or, in one very long
         // line, on a character boundary), so no more than one chunk of UTF-8
         // is held besides the widget's own copy.
@@ -822,8 +913,11 @@ void EditorArea::loadText(std::string_view bytes)
                         ++end;
                 }
             }
-            const QByteArray utf8 = cp950::toUtf8(std::string_view(data + start, end - start), true);
+            shared.clear();
+            const QByteArray utf8 = cp950::toUtf8(std::string_view(data + start, end - start), true, shared);
+            const std::int64_t at = utf8Length();
             sci(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), reinterpret_cast<intptr_t>(utf8.constData()));
+            markSharedPairs(at, shared);
             start = end;
         }
         sci(SCI_SETSEL, 0, 0);

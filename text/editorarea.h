@@ -13,6 +13,7 @@
 // (replaceSelection, appendLine, setText) carries no undo record.
 #pragma once
 
+#include "text/codepage.h"
 #include "text/lineindex.h"
 #include "text/singlestepundo.h"
 
@@ -144,6 +145,12 @@ private:
     bool endsWithLineBreak() const;
 
     void configure();
+    // A character that stands for a pair sharing its character with another
+    // pair (cp950::SharedPair) carries an indicator whose value is its pair;
+    // the indicator moves with the text as it is edited.
+    void markSharedPairs(std::int64_t utf8Base, const std::vector<cp950::SharedPair> &shared);
+    // The CP950 bytes of a part of the widget's text.
+    QByteArray bytesOf(std::int64_t utf8Start, std::int64_t utf8End) const;
     void queueScrollWidthFit();
     void fitScrollWidth();
     void onModified(int position, int type, int length);
@@ -214,5 +221,6 @@ private:
     QFont m_font;
     bool m_wordWrap = false;
     bool m_scrollWidthFitQueued = false;
+    bool m_mayHaveSharedPairs = false; // some character carries the indicator
     QPointer<QMenu> m_popup;
 };

@@ -11,7 +11,8 @@ inline void expectIndexMatchesText(const EditorArea &e)
 {
     const QByteArray t = e.text();
     ASSERT_EQ(e.length(), t.size());
-    const QByteArray u = cp950::toUtf8(std::string_view(t.constData(), t.size()));
+    std::vector<cp950::SharedPair> shared; // held as their characters
+    const QByteArray u = cp950::toUtf8(std::string_view(t.constData(), t.size()), false, shared);
     std::int64_t cp = 0;
     for (std::size_t i = 0; i <= static_cast<std::size_t>(u.size());) {
         ASSERT_EQ(e.toCp950(static_cast<std::int64_t>(i)), cp) << "utf8 " << i;

@@ -313,3 +313,45 @@ TEST_F(Editor, TheHorizontalScrollBarGoesWhenNoLineNeedsIt)
     QTest::qWait(200);
     EXPECT_TRUE(bar->isVisible());
 }
+
+// The ten pairs that share their character with another pair show as that
+// character and go to other programs as it, while the text keeps the pair
+// it had through edits around it, cut and paste, and find.
+TEST_F(Editor, PairsThatShareACharacterKeepTheirBytes)
+{
+    // ═ as A2A4 and as F9F9, 十 as A2CC and as A451, ╭ as F9FA and as A27E.
+    const QByteArray bytes("\xA2\xA4\xF9\xF9 \xA2\xCC\xA4\x51 \xF9\xFA\xA2\x7E");
+    e.setText(bytes);
+    EXPECT_EQ(e.text(), bytes);
+    EXPECT_EQ(e.length(), 14);
+    e.selectAll();
+    e.copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("══ 十十 ╭╭"));
+    e.select(5, 2);
+    EXPECT_EQ(e.selectedText(), QByteArray("\xA2\xCC"));
+    EXPECT_EQ(e.find("\xA4\x51", 0), 7);
+    EXPECT_EQ(e.find("\xA2\xCC", 0), 5);
+    EXPECT_EQ(e.find("\xF9\xF9", 0), 2);
+    EXPECT_EQ(e.find("\xA2\xA4\xF9\xF9", 0), 0);
+    EXPECT_EQ(e.find("\xF9\xF9\xF9\xF9", 0), -1);
+
+    // Typing next to a marked character, also the same character, which
+    // is its own (the other) pair.
+    e.setSelStart(2);
+    QKeyEvent box(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("═"));
+    QApplication::sendEvent(&e, &box);
+    QTest::keyClicks(&e, "x");
+    EXPECT_EQ(e.text(), QByteArray("\xA2\xA4\xF9\xF9x\xF9\xF9 \xA2\xCC\xA4\x51 \xF9\xFA\xA2\x7E"));
+
+    // Cut and pasted elsewhere, and after a command's insertion before it.
+    e.select(0, 2);
+    e.cut();
+    e.setSelStart(e.length());
+    e.paste();
+    e.setSelStart(0);
+    e.replaceSelection("[b]");
+    e.appendLine("\xF9\xFD\xA2\xA2");
+    EXPECT_EQ(e.text(), QByteArray("[b]\xF9\xF9x\xF9\xF9 \xA2\xCC\xA4\x51 \xF9\xFA\xA2\x7E\xA2\xA4\r\n\xF9\xFD\xA2\xA2"));
+    EXPECT_EQ(e.line(1), QByteArray("\xF9\xFD\xA2\xA2"));
+    expectIndexMatchesText(e);
+}
