@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,19 +96,26 @@ void load(EditorArea &editor, const QString &path)
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw PlumoraError(cannotOpenMessage(path));
     const qint64 size = st.st_size;
-    QByteArray bytes;
-    bytes.resize(size);
+    // The buffer comes in huge pages where the system offers them: faulting
+    // in a large file's worth of small pages costs more than reading it.
+    const std::size_t length = static_cast<std::size_t>(std::max<qint64>(size, 1));
+    void *memory = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        throw PlumoraError(cannotOpenMessage(path));
+    const auto unmap = qScopeGuard([&] { ::munmap(memory, length); });
+    ::madvise(memory, length, MADV_HUGEPAGE);
+    char *bytes = static_cast<char *>(memory);
     for (qint64 at = 0; at < size;) {
         qint64 got = 0;
         const qint64 block = std::min(kReadBlock, size - at);
-        if (!readAt(fd.get(), bytes.data() + at, block, at, got) || got < block)
+        if (!readAt(fd.get(), bytes + at, block, at, got) || got < block)
             throw PlumoraError(cannotOpenMessage(path)); // an I/O error, or the file got shorter
         at += got;
         if (testing::afterBlockRead)
             testing::afterBlockRead(at);
     }
     fd.reset();
-    editor.loadText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    editor.loadText(std::string_view(bytes, static_cast<std::size_t>(size)));
 }
 
 QByteArray savedBytes(const EditorArea &editor) { return editor.text(); }
