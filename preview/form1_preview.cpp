@@ -1,11 +1,11 @@
 // TForm1's HTML page commands: the in-place conversion and the web preview.
 #include "app/forms.h"
 #include "app/tform1.h"
-#include "document/busycursor.h"
 #include "preview/htmlpage.h"
 #include "preview/tform3.h"
 #include "preview/webbrowser.h"
 #include "text/editorarea.h"
+#include "ui/busycursor.h"
 
 void TForm1::XTHTML1Click(QObject *)
 {

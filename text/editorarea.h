@@ -20,6 +20,7 @@
 #include <Qsci/qsciscintillabase.h>
 
 #include <QByteArray>
+#include <QColor>
 #include <QFont>
 #include <QPointer>
 #include <cstdint>
@@ -98,6 +99,10 @@ public:
 
     QFont editorFont() const { return m_font; }
     void setEditorFont(const QFont &font);
+    // The colour the text is drawn in (the widget cannot draw strike-out,
+    // so of the font's effects only underline and the colour show).
+    QColor textColour() const { return m_textColour; }
+    void setTextColour(const QColor &colour);
     bool wordWrap() const { return m_wordWrap; }
     void setWordWrap(bool on);
 
@@ -219,6 +224,7 @@ private:
     unsigned m_serial = 0; // the user action under way
 
     QFont m_font;
+    QColor m_textColour = Qt::black; // the text widget's own default
     bool m_wordWrap = false;
     bool m_scrollWidthFitQueued = false;
     bool m_mayHaveSharedPairs = false; // some character carries the indicator
