@@ -8,6 +8,7 @@
 // one editor per file, loaded once. Run a load benchmark alone for a figure
 // that holds only that document: --benchmark_filter=BM_Editor_Load_20MB.
 #include "document/caretdisplay.h"
+#include "document/textfile.h"
 #include "support/corpus.h"
 #include "text/editorarea.h"
 
@@ -99,7 +100,7 @@ bool haveCorpus(benchmark::State &state, const char *name)
     return false;
 }
 
-// loadFromFile into an empty editor, then the event loop until the widget
+// textfile::load into an empty editor, then the event loop until the widget
 // has shown the text and is idle.
 void runLoad(benchmark::State &state, const char *name)
 {
@@ -112,7 +113,7 @@ void runLoad(benchmark::State &state, const char *name)
         e->area->clearText();
         processUntilIdle();
         state.ResumeTiming();
-        e->area->loadFromFile(path);
+        textfile::load(*e->area, path);
         processUntilIdle();
     }
     state.counters["RSS_MB"] = residentMB();
@@ -136,15 +137,15 @@ Editor *loaded(benchmark::State &state, const char *name)
     std::unique_ptr<Editor> &e = (*editors)[name];
     if (!e) {
         e = makeEditor();
-        e->area->loadFromFile(corpusPath(name));
+        textfile::load(*e->area, corpusPath(name));
         e->area->setSelStart(e->area->length());
         processUntilIdle();
     }
     return e.get();
 }
 
-// saveToFile into a new file of a temporary folder (written, flushed to the
-// disk and renamed into place).
+// textfile::save into a new file of a temporary folder (written, flushed to the
+// disk and renamed into place, the folder synced).
 void runSave(benchmark::State &state, const char *name)
 {
     Editor *e = loaded(state, name);
@@ -156,7 +157,7 @@ void runSave(benchmark::State &state, const char *name)
         state.PauseTiming();
         QFile::remove(target);
         state.ResumeTiming();
-        e->area->saveToFile(target);
+        textfile::save(*e->area, target);
     }
     if (QFileInfo(target).size() != e->area->length())
         state.SkipWithError("the saved file differs in size from the text");

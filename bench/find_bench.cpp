@@ -7,6 +7,7 @@
 #include "document/findreplace.h"
 #include "support/corpus.h"
 #include "text/codepage.h"
+#include "document/textfile.h"
 #include "text/editorarea.h"
 #include "ui/prompter.h"
 
@@ -62,7 +63,7 @@ Corpus &corpus()
         c.editor = std::make_unique<EditorArea>();
         c.editor->resize(640, 400);
         c.editor->show();
-        c.editor->loadFromFile(corpusPath(kCorpus));
+        textfile::load(*c.editor, corpusPath(kCorpus));
         return c;
     }();
     return c;

@@ -1,6 +1,7 @@
 #include "document/filecommands.h"
 
 #include "document/filenames.h"
+#include "document/textfile.h"
 #include "text/editorarea.h"
 #include "ui/busycursor.h"
 #include "ui/dialogs.h"
@@ -54,7 +55,7 @@ void FileCommands::load(const QString &path)
 {
     {
         BusyCursor busy;
-        m_editor.loadFromFile(path); // raises "Cannot open file ..." and changes nothing then
+        textfile::load(m_editor, path); // raises "Cannot open file ..." and changes nothing then
     }
     m_editor.setModified(false);
     m_currentFile = path;
@@ -68,7 +69,7 @@ void FileCommands::saveAs()
     const QString path = m_save.FileName;
     {
         BusyCursor busy;
-        m_editor.saveToFile(path);
+        textfile::save(m_editor, path);
     }
     m_editor.setModified(false);
     m_currentFile = path;
@@ -83,7 +84,7 @@ void FileCommands::save()
     }
     {
         BusyCursor busy;
-        m_editor.saveToFile(*m_currentFile);
+        textfile::save(m_editor, *m_currentFile);
     }
     m_editor.setModified(false);
 }

@@ -24,6 +24,8 @@ struct Tables
     std::array<char16_t, 128> single{};
     // UTF-16 unit -> CP950 code: 0 = none, < 0x100 one byte, else two bytes.
     std::array<std::uint16_t, 0x10000> encode{};
+    // Pairs whose character encodes to another pair -> that character.
+    std::array<char16_t, 126 * kTrailSpan> shared{};
 };
 
 const Tables &tables()
@@ -74,6 +76,7 @@ const Tables &tables()
         std::vector<int32_t> backFrom(back.size());
         std::vector<UChar> candidate, good; // per pair: its one character, or 0
         std::vector<int> produced, goodPair;
+        std::vector<std::pair<int, char16_t>> oneCharacter; // pairs without a round trip
         for (int lead = 0x81; lead <= 0xFE; ++lead) {
             bytes.clear();
             for (int trail = 0x40; trail <= 0xFE; ++trail) {
@@ -137,6 +140,18 @@ const Tables &tables()
                 t->pair[(lead - 0x81) * kTrailSpan + (trail - 0x40)] = good[k];
                 t->encode[good[k]] = static_cast<std::uint16_t>(lead << 8 | trail);
             }
+            for (std::size_t k = 0; k < good.size(); ++k) {
+                const int trail = static_cast<unsigned char>(bytes[2 * goodPair[k] + 1]);
+                const int index = (lead - 0x81) * kTrailSpan + (trail - 0x40);
+                if (!t->pair[index])
+                    oneCharacter.push_back({index, good[k]});
+            }
+        }
+        // A pair that decodes to one character, which encodes to another
+        // pair: the two share that character.
+        for (const auto &[index, c] : oneCharacter) {
+            if (t->encode[c] > 0xFF)
+                t->shared[index] = c;
         }
         ucnv_close(conv);
     });
@@ -214,7 +229,9 @@ bool beginsCharacter(std::string_view text, std::size_t offset)
     return i == offset;
 }
 
-QByteArray toUtf8(std::string_view in, bool normalizeLineEnds)
+namespace {
+
+QByteArray decode(std::string_view in, bool normalizeLineEnds, std::vector<SharedPair> *shared)
 {
     const Tables &t = tables();
     const auto *s = reinterpret_cast<const unsigned char *>(in.data());
@@ -246,8 +263,12 @@ QByteArray toUtf8(std::string_view in, bool normalizeLineEnds)
         }
         if (isLeadByte(b) && i + 1 < n && isTrailByte(s[i + 1])) {
             const char16_t u = t.pair[(b - 0x81) * kTrailSpan + (s[i + 1] - 0x40)];
+            char16_t sharedChar = 0;
             if (u) {
                 o = putUtf8(o, u);
+            } else if (shared && (sharedChar = t.shared[(b - 0x81) * kTrailSpan + (s[i + 1] - 0x40)])) {
+                shared->push_back({static_cast<std::size_t>(o - out.data()), static_cast<std::uint16_t>(b << 8 | s[i + 1])});
+                o = putUtf8(o, sharedChar);
             } else {
                 // Keep both bytes of the unknown pair, so its second byte is
                 // never read as an ASCII character of its own.
@@ -263,6 +284,23 @@ QByteArray toUtf8(std::string_view in, bool normalizeLineEnds)
     }
     out.resize(o - out.data());
     return out;
+}
+
+} // namespace
+
+QByteArray toUtf8(std::string_view in, bool normalizeLineEnds) { return decode(in, normalizeLineEnds, nullptr); }
+
+QByteArray toUtf8(std::string_view in, bool normalizeLineEnds, std::vector<SharedPair> &shared)
+{
+    return decode(in, normalizeLineEnds, &shared);
+}
+
+char16_t sharedPairCharacter(std::uint16_t code)
+{
+    const int lead = code >> 8, trail = code & 0xFF;
+    if (!isLeadByte(static_cast<unsigned char>(lead)) || trail < 0x40 || trail > 0xFE)
+        return 0;
+    return tables().shared[(lead - 0x81) * kTrailSpan + (trail - 0x40)];
 }
 
 QByteArray fromUtf8(std::string_view in)

@@ -5,9 +5,10 @@
 // translates between the two, losslessly:
 //  - a CP950 character that survives the round trip through ICU's
 //    "windows-950" converter becomes its Unicode character;
-//  - every other byte (a lone lead byte, an undefined pair, one of the few
-//    pairs that ICU would write back differently) becomes a placeholder code
-//    point U+F0000 + byte, which encodes back to exactly that byte.
+//  - every other byte (a lone lead byte, an undefined pair, one of the ten
+//    pairs that share their character with another pair, see SharedPair)
+//    becomes a placeholder code point U+F0000 + byte, which encodes back to
+//    exactly that byte.
 // So decode followed by encode gives back the very same bytes.
 #pragma once
 
@@ -66,6 +67,21 @@ private:
 // CP950 bytes to UTF-8 (with placeholders), leaving line ends as they are.
 // With normalizeLineEnds, CR LF, a lone CR and a lone LF all become CR LF.
 QByteArray toUtf8(std::string_view cp950, bool normalizeLineEnds = false);
+
+// Ten pairs share their character with another pair, the one that character
+// encodes to: A2A4-A2A7, A2CC, A2CE and F9FA-F9FD (═ ╞ ╪ ╡ 十 卅 ╭ ╮ ╰ ╯).
+// The plain decoding keeps them as placeholders, so that encoding gives the
+// same bytes back. Decoded with a list of shared pairs, they become their
+// character instead, and the list says where each one stands (UTF-8 offset
+// in the result) and which pair it was, for the caller to keep.
+struct SharedPair
+{
+    std::size_t utf8Offset;
+    std::uint16_t code; // lead byte << 8 | second byte
+};
+QByteArray toUtf8(std::string_view cp950, bool normalizeLineEnds, std::vector<SharedPair> &shared);
+// The character of a shared pair (0 for every other code).
+char16_t sharedPairCharacter(std::uint16_t code);
 // UTF-8 (as held by the editor widget) to CP950. Characters that CP950 lacks
 // become '?'; placeholders become their byte again.
 QByteArray fromUtf8(std::string_view utf8);

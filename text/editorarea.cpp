@@ -1,26 +1,24 @@
 #include "text/editorarea.h"
 
 #include "text/codepage.h"
-#include "text/errors.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QFontInfo>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QSaveFile>
 #include <QUrl>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <limits>
 #include <cstring>
-#include <unistd.h>
+#include <string.h>
 
 namespace {
 
@@ -60,6 +58,12 @@ std::vector<Length> lineLengths(const char *s, std::size_t n)
 }
 
 constexpr std::size_t kLoadChunk = 8u << 20;
+
+// The indicator that marks characters standing for a shared pair.
+constexpr int kSharedPairIndicator = 8; // INDICATOR_CONTAINER: the first for applications
+
+// The clipboard format that holds a text's CP950 bytes exactly.
+const QString kBytesMimeType = QStringLiteral("application/x-plumora-cp950");
 
 } // namespace
 
@@ -155,6 +159,7 @@ void EditorArea::configure()
     sci(SCI_HIDESELECTION, 1); // no focus yet
     sci(SCI_SETSELFORE, 1, static_cast<intptr_t>(0xFFFFFF));
     sci(SCI_SETSELBACK, 1, static_cast<intptr_t>(0x6A240A)); // BGR: a system-like blue
+    sci(SCI_INDICSETSTYLE, kSharedPairIndicator, INDIC_HIDDEN);
 
     // Bytes that are not CP950 text show as their hex value in a box.
     for (int b = 0; b < 256; ++b) {
@@ -328,11 +333,12 @@ void EditorArea::onModified(int position, int type, int length)
     p.undoing = m_undoing;
     if (p.byUser) {
         if (m_action == Action::None)
-            ++m_serial; // a change from outside any known user action stands alone
+            m_serial = m_undo.newAction(); // a change from outside any known user action stands alone
         p.action = m_action == Action::None ? Action::Other : m_action;
         p.serial = m_serial;
     }
     if (type & SC_MOD_BEFOREDELETE) {
+        queueScrollWidthFit();
         p.kind = Pending::Delete;
         p.firstLine = static_cast<int>(sci(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(position)));
         p.lastLine = static_cast<int>(sci(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(position + length)));
@@ -346,10 +352,21 @@ void EditorArea::onModified(int position, int type, int length)
 
 void EditorArea::noteForUndo(const Pending &p, bool insert, const char *text)
 {
-    if (p.byUser)
-        recordUserChange(insert, p.position, QByteArray(text, p.length), p.action, p.serial);
-    else if (!p.undoing)
-        adjustStepForProgramChange(insert, p.position, p.length);
+    if (p.byUser) {
+        const QByteArray changed(text, p.length);
+        const SingleStepUndo::Kind kind = p.action == Action::Typing     ? SingleStepUndo::Kind::Typing
+                                          : p.action == Action::Deleting ? SingleStepUndo::Kind::Deleting
+                                                                         : SingleStepUndo::Kind::Other;
+        if (insert)
+            m_undo.userInserted(p.position, changed, kind, p.serial);
+        else
+            m_undo.userRemoved(p.position, changed, kind, p.serial);
+    } else if (!p.undoing) {
+        if (insert)
+            m_undo.programInserted(p.position, p.length);
+        else
+            m_undo.programRemoved(p.position, p.length);
+    }
 }
 
 void EditorArea::sync() const
@@ -410,6 +427,12 @@ void EditorArea::applyPending()
             m_index.insertLines(line + 1, std::vector<Length>(segments.begin() + 1, segments.end()));
         }
         noteForUndo(p, true, rangePointer(position, length));
+        if (m_mayHaveSharedPairs) {
+            // New text never takes over a neighbour's mark; the program marks
+            // what it inserts itself.
+            sci(SCI_SETINDICATORCURRENT, kSharedPairIndicator);
+            sci(SCI_INDICATORCLEARRANGE, static_cast<uintptr_t>(position), length);
+        }
     }
 }
 
@@ -418,99 +441,80 @@ void EditorArea::applyPending()
 void EditorArea::beginUserAction(Action kind)
 {
     m_action = kind;
-    ++m_serial;
-}
-
-void EditorArea::recordUserChange(bool insert, std::int64_t pos, const QByteArray &utf8, Action kind, unsigned serial)
-{
-    UndoStep &s = m_step;
-    const bool sameAction = s.valid && s.serial == serial;
-    const bool continuesRun = s.valid && !m_runBroken && kind == s.kind
-                              && (kind == Action::Typing || kind == Action::Deleting);
-    if (sameAction || continuesRun) {
-        const std::int64_t r0 = s.pos;
-        const std::int64_t r1 = s.pos + s.inserted.size();
-        if (insert && pos >= r0 && pos <= r1) {
-            s.inserted.insert(pos - r0, utf8);
-            s.serial = serial;
-            return;
-        }
-        const std::int64_t d0 = pos, d1 = pos + utf8.size();
-        if (!insert && d1 >= r0 && d0 <= r1) {
-            // Text deleted before or after the region was original text: it
-            // joins what the step will put back; text inside leaves the region.
-            const std::int64_t lo = std::max(d0, r0), hi = std::min(d1, r1);
-            QByteArray removed = s.removed;
-            if (d0 < r0)
-                removed.prepend(utf8.left(r0 - d0));
-            if (d1 > r1)
-                removed.append(utf8.right(d1 - r1));
-            s.inserted.remove(lo - r0, hi - lo);
-            s.removed = removed;
-            s.pos = std::min(d0, r0);
-            s.serial = serial;
-            return;
-        }
-    }
-    s.valid = true;
-    s.pos = pos;
-    s.removed = insert ? QByteArray() : utf8;
-    s.inserted = insert ? utf8 : QByteArray();
-    s.kind = kind;
-    s.serial = serial;
-    m_runBroken = false;
-}
-
-void EditorArea::adjustStepForProgramChange(bool insert, std::int64_t pos, std::int64_t len)
-{
-    m_runBroken = true;
-    if (!m_step.valid)
-        return;
-    const std::int64_t r0 = m_step.pos;
-    const std::int64_t r1 = r0 + m_step.inserted.size();
-    // The step survives a change that lies wholly before or after it.
-    if (insert) {
-        if (pos < r0 || (pos == r0 && r1 > r0))
-            m_step.pos += len;
-        else if (pos < r1)
-            m_step.valid = false;
-    } else {
-        if (pos + len <= r0)
-            m_step.pos -= len;
-        else if (pos < r1 || (r0 == r1 && pos < r0))
-            m_step.valid = false;
-    }
+    m_serial = m_undo.newAction();
 }
 
 void EditorArea::undo()
 {
     applyPending();
-    if (!m_step.valid)
+    const std::optional<SingleStepUndo::Edit> edit = m_undo.undo();
+    if (!edit)
         return;
-    const QByteArray putBack = m_step.removed;
-    const QByteArray takeOut = m_step.inserted;
     {
         ProgramChange change(this, true);
-        sci(SCI_SETTARGETRANGE, static_cast<uintptr_t>(m_step.pos), m_step.pos + takeOut.size());
-        sci(SCI_REPLACETARGET, static_cast<uintptr_t>(putBack.size()), reinterpret_cast<intptr_t>(putBack.constData()));
+        sci(SCI_SETTARGETRANGE, static_cast<uintptr_t>(edit->pos), edit->pos + edit->length);
+        sci(SCI_REPLACETARGET, static_cast<uintptr_t>(edit->text.size()), reinterpret_cast<intptr_t>(edit->text.constData()));
     }
-    // The undo is now the newest change: undoing again reverts it.
-    m_step.removed = takeOut;
-    m_step.inserted = putBack;
-    m_step.kind = Action::Other;
-    m_step.serial = ++m_serial;
-    m_runBroken = true;
-    const std::int64_t caret = m_step.pos + putBack.size();
+    const std::int64_t caret = edit->pos + edit->text.size();
     sci(SCI_SETSEL, static_cast<uintptr_t>(caret), caret);
+}
+
+// --- shared pairs -----------------------------------------------------------
+
+void EditorArea::markSharedPairs(std::int64_t base, const std::vector<cp950::SharedPair> &shared)
+{
+    if (shared.empty())
+        return;
+    sync(); // the index and the marks of the inserted text first
+    sci(SCI_SETINDICATORCURRENT, kSharedPairIndicator);
+    for (const cp950::SharedPair &p : shared) {
+        sci(SCI_SETINDICATORVALUE, p.code);
+        sci(SCI_INDICATORFILLRANGE, static_cast<uintptr_t>(base + static_cast<std::int64_t>(p.utf8Offset)), 3);
+    }
+    m_mayHaveSharedPairs = true;
+}
+
+QByteArray EditorArea::bytesOf(std::int64_t a, std::int64_t b) const
+{
+    const char *utf8 = rangePointer(a, b - a);
+    QByteArray out = cp950::fromUtf8(std::string_view(utf8, static_cast<std::size_t>(b - a)));
+    if (!m_mayHaveSharedPairs)
+        return out;
+    // Every marked character gets its own pair back in place of the one its
+    // character encodes to; both are two bytes, so nothing moves.
+    std::int64_t doneUtf8 = 0; // offsets from a, up to the last mark handled
+    std::int64_t doneCp950 = 0;
+    for (std::int64_t pos = a; pos < b;) {
+        const auto code = static_cast<std::uint16_t>(sci(SCI_INDICATORVALUEAT, kSharedPairIndicator, pos));
+        std::int64_t end = sci(SCI_INDICATOREND, kSharedPairIndicator, pos);
+        if (end <= pos || end > b)
+            end = b;
+        if (const char16_t c = code ? cp950::sharedPairCharacter(code) : 0) {
+            const char seq[3] = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                                 static_cast<char>(0x80 | (c & 0x3F))};
+            for (std::int64_t p = pos - a; p + 3 <= end - a;) {
+                const void *hit = memmem(utf8 + p, static_cast<std::size_t>(end - a - p), seq, 3);
+                if (!hit)
+                    break;
+                const std::int64_t h = static_cast<const char *>(hit) - utf8;
+                doneCp950 += cp950::lengthOfUtf8(utf8 + doneUtf8, static_cast<std::size_t>(h - doneUtf8));
+                doneUtf8 = h;
+                char *pair = out.data() + doneCp950;
+                pair[0] = static_cast<char>(code >> 8);
+                pair[1] = static_cast<char>(code & 0xFF);
+                p = h + 3;
+            }
+        }
+        pos = end;
+    }
+    return out;
 }
 
 // --- text -------------------------------------------------------------------
 
 QByteArray EditorArea::text() const
 {
-    const std::int64_t n = utf8Length();
-    const char *all = reinterpret_cast<const char *>(sci(SCI_GETCHARACTERPOINTER));
-    return cp950::fromUtf8(std::string_view(all, static_cast<std::size_t>(n)));
+    return bytesOf(0, utf8Length());
 }
 
 QByteArray EditorArea::linesText(Lines which) const
@@ -532,10 +536,13 @@ QByteArray EditorArea::linesText(Lines which) const
 
 void EditorArea::setText(const QByteArray &cp950)
 {
-    const QByteArray utf8 = cp950::toUtf8(std::string_view(cp950.constData(), cp950.size()), true);
+    std::vector<cp950::SharedPair> shared;
+    const QByteArray utf8 = cp950::toUtf8(std::string_view(cp950.constData(), cp950.size()), true, shared);
     ProgramChange change(this);
     sci(SCI_CLEARALL);
+    m_mayHaveSharedPairs = false;
     sci(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), reinterpret_cast<intptr_t>(utf8.constData()));
+    markSharedPairs(0, shared);
     sci(SCI_SETSEL, 0, 0);
     setModified(true);
 }
@@ -543,7 +550,7 @@ void EditorArea::setText(const QByteArray &cp950)
 QByteArray EditorArea::selectedText() const
 {
     const std::int64_t a = sci(SCI_GETSELECTIONSTART), b = sci(SCI_GETSELECTIONEND);
-    return cp950::fromUtf8(std::string_view(rangePointer(a, b - a), static_cast<std::size_t>(b - a)));
+    return bytesOf(a, b);
 }
 
 EditorArea::Pos EditorArea::selStart() const { return toCp950(sci(SCI_GETSELECTIONSTART)); }
@@ -564,14 +571,19 @@ void EditorArea::select(Pos start, Pos length)
 
 void EditorArea::selectAll() { sci(SCI_SELECTALL); }
 
-void EditorArea::insertUtf8AtSelection(const QByteArray &utf8)
+void EditorArea::replaceSelectionUtf8(const QByteArray &utf8)
 {
     const std::int64_t a = sci(SCI_GETSELECTIONSTART), b = sci(SCI_GETSELECTIONEND);
-    ProgramChange change(this);
     sci(SCI_SETTARGETRANGE, static_cast<uintptr_t>(a), b);
     sci(SCI_REPLACETARGET, static_cast<uintptr_t>(utf8.size()), reinterpret_cast<intptr_t>(utf8.constData()));
     const std::int64_t caret = a + utf8.size();
     sci(SCI_SETSEL, static_cast<uintptr_t>(caret), caret);
+}
+
+void EditorArea::insertUtf8AtSelection(const QByteArray &utf8)
+{
+    ProgramChange change(this);
+    replaceSelectionUtf8(utf8);
 }
 
 void EditorArea::deleteSelection()
@@ -583,15 +595,23 @@ void EditorArea::deleteSelection()
 
 void EditorArea::replaceSelection(const QByteArray &cp950)
 {
-    insertUtf8AtSelection(cp950::toUtf8(std::string_view(cp950.constData(), cp950.size()), true));
+    std::vector<cp950::SharedPair> shared;
+    const QByteArray utf8 = cp950::toUtf8(std::string_view(cp950.constData(), cp950.size()), true, shared);
+    const std::int64_t at = sci(SCI_GETSELECTIONSTART);
+    insertUtf8AtSelection(utf8);
+    markSharedPairs(at, shared);
 }
 
 void EditorArea::appendLine(const QByteArray &cp950Line)
 {
-    const QByteArray body = cp950::toUtf8(std::string_view(cp950Line.constData(), cp950Line.size()), true);
-    const QByteArray add = (utf8Length() == 0 || endsWithLineBreak()) ? body + "\r\n" : "\r\n" + body;
+    std::vector<cp950::SharedPair> shared;
+    const QByteArray body = cp950::toUtf8(std::string_view(cp950Line.constData(), cp950Line.size()), true, shared);
+    const bool lineFirst = utf8Length() == 0 || endsWithLineBreak();
+    const QByteArray add = lineFirst ? body + "\r\n" : "\r\n" + body;
+    const std::int64_t at = utf8Length() + (lineFirst ? 0 : 2);
     ProgramChange change(this);
     sci(SCI_APPENDTEXT, static_cast<uintptr_t>(add.size()), reinterpret_cast<intptr_t>(add.constData()));
+    markSharedPairs(at, shared);
     sci(SCI_GOTOPOS, static_cast<uintptr_t>(utf8Length()));
 }
 
@@ -603,18 +623,27 @@ EditorArea::Pos EditorArea::find(const QByteArray &needle, Pos from) const
     // Whole characters in CP950 match exactly where their UTF-8 forms match,
     // and a UTF-8 match can only begin on a character: searching the UTF-8
     // text skips the occurrences that would split a character.
-    const QByteArray u = cp950::toUtf8(std::string_view(needle.constData(), needle.size()));
-    const std::int64_t start = toUtf8(std::max<Pos>(from, 0));
+    std::vector<cp950::SharedPair> shared;
+    const QByteArray u = cp950::toUtf8(std::string_view(needle.constData(), needle.size()), false, shared);
+    // A character that two pairs share matches only where it stands for
+    // the needle's own pair.
+    const bool checkBytes = !shared.empty() || m_mayHaveSharedPairs;
+    std::int64_t start = toUtf8(std::max<Pos>(from, 0));
     const std::int64_t n = utf8Length();
-    if (start >= n)
-        return -1;
-    const char *hay = rangePointer(start, n - start);
-    // memmem, not string_view::find: the latter stops at every copy of the
-    // needle's first byte, and a Chinese needle's lead byte is everywhere.
-    const void *hit = memmem(hay, static_cast<std::size_t>(n - start), u.constData(), static_cast<std::size_t>(u.size()));
-    if (!hit)
-        return -1;
-    return toCp950(start + (static_cast<const char *>(hit) - hay));
+    while (start < n) {
+        const char *hay = rangePointer(start, n - start);
+        // memmem, not string_view::find: the latter stops at every copy of
+        // the needle's first byte, and a Chinese needle's lead byte is
+        // everywhere.
+        const void *hit = memmem(hay, static_cast<std::size_t>(n - start), u.constData(), static_cast<std::size_t>(u.size()));
+        if (!hit)
+            return -1;
+        const std::int64_t at = start + (static_cast<const char *>(hit) - hay);
+        if (!checkBytes || bytesOf(at, at + u.size()) == needle)
+            return toCp950(at);
+        start = at + 1;
+    }
+    return -1;
 }
 
 // --- lines ------------------------------------------------------------------
@@ -648,7 +677,7 @@ QByteArray EditorArea::line(int index, Lines which) const
         a = utf8LineStart(index);
         b = sci(SCI_GETLINEENDPOSITION, static_cast<uintptr_t>(index));
     }
-    return cp950::fromUtf8(std::string_view(rangePointer(a, b - a), static_cast<std::size_t>(b - a)));
+    return bytesOf(a, b);
 }
 
 int EditorArea::lineFromPosition(Pos pos, Lines which) const
@@ -729,6 +758,39 @@ int EditorArea::rowCount() const
     return rowOfDocLine(last) + static_cast<int>(rowStarts(last).size());
 }
 
+// --- scroll bars ------------------------------------------------------------
+
+void EditorArea::queueScrollWidthFit()
+{
+    // The widget widens its scrollable width to the widest line it has drawn
+    // but never narrows it: after a deletion the horizontal bar would stay.
+    if (m_scrollWidthFitQueued || !horizontalScrollBar()->isVisible())
+        return;
+    m_scrollWidthFitQueued = true;
+    QMetaObject::invokeMethod(this, &EditorArea::fitScrollWidth, Qt::QueuedConnection);
+}
+
+void EditorArea::fitScrollWidth()
+{
+    m_scrollWidthFitQueued = false;
+    // The widest line on screen; the widget widens again from there as it
+    // draws wider lines.
+    const int first = static_cast<int>(sci(SCI_GETFIRSTVISIBLELINE));
+    const int rows = static_cast<int>(sci(SCI_LINESONSCREEN)) + 1;
+    const int lines = docLineCount();
+    intptr_t widest = 1;
+    for (int r = first; r < first + rows; ++r) {
+        const int d = static_cast<int>(sci(SCI_DOCLINEFROMVISIBLE, static_cast<uintptr_t>(r)));
+        if (d >= lines)
+            break;
+        const intptr_t start = sci(SCI_POINTXFROMPOSITION, 0, utf8LineStart(d));
+        const intptr_t end = sci(SCI_POINTXFROMPOSITION, 0, sci(SCI_GETLINEENDPOSITION, static_cast<uintptr_t>(d)));
+        widest = std::max(widest, end - start);
+    }
+    if (widest < sci(SCI_GETSCROLLWIDTH))
+        sci(SCI_SETSCROLLWIDTH, static_cast<uintptr_t>(widest));
+}
+
 // --- state ------------------------------------------------------------------
 
 void EditorArea::setModified(bool modified)
@@ -742,30 +804,61 @@ void EditorArea::clearText()
         ProgramChange change(this);
         sci(SCI_CLEARALL);
     }
-    m_step = UndoStep();
+    m_mayHaveSharedPairs = false;
+    m_undo.clear();
     setModified(false);
+}
+
+// The widget's own clipboard path turns NUL bytes into blanks and knows
+// nothing of bytes that are no text: cut, copy and paste go through the
+// clipboard here, with the exact bytes beside the text.
+QMimeData *EditorArea::mimeDataFor(std::int64_t a, std::int64_t b) const
+{
+    const char *utf8 = rangePointer(a, b - a);
+    auto *mime = new QMimeData;
+    mime->setText(QString::fromUtf8(utf8, static_cast<qsizetype>(b - a)));
+    mime->setData(kBytesMimeType, bytesOf(a, b));
+    return mime;
+}
+
+void EditorArea::copy()
+{
+    const std::int64_t a = sci(SCI_GETSELECTIONSTART), b = sci(SCI_GETSELECTIONEND);
+    if (a != b)
+        QApplication::clipboard()->setMimeData(mimeDataFor(a, b));
 }
 
 void EditorArea::cut()
 {
     if (sci(SCI_GETSELECTIONSTART) == sci(SCI_GETSELECTIONEND))
         return;
+    copy();
     beginUserAction(Action::Other);
-    sci(SCI_CUT);
+    replaceSelectionUtf8(QByteArray());
     m_action = Action::None;
-}
-
-void EditorArea::copy()
-{
-    if (sci(SCI_GETSELECTIONSTART) != sci(SCI_GETSELECTIONEND))
-        sci(SCI_COPY);
+    sci(SCI_SCROLLCARET);
 }
 
 void EditorArea::paste()
 {
+    const QMimeData *mime = QApplication::clipboard()->mimeData();
+    if (!mime || !(mime->hasFormat(kBytesMimeType) || mime->hasText()))
+        return;
+    std::vector<cp950::SharedPair> shared;
+    QByteArray utf8;
+    if (mime->hasFormat(kBytesMimeType)) {
+        const QByteArray bytes = mime->data(kBytesMimeType);
+        utf8 = cp950::toUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), true, shared);
+    } else {
+        bool rectangular = false;
+        utf8 = fromMimeData(mime, rectangular);
+    }
+    const std::int64_t at = sci(SCI_GETSELECTIONSTART);
     beginUserAction(Action::Other);
-    sci(SCI_PASTE);
+    replaceSelectionUtf8(utf8);
     m_action = Action::None;
+    markSharedPairs(at, shared);
+    sci(SCI_SCROLLCARET);
 }
 
 void EditorArea::setEditorFont(const QFont &font)
@@ -798,34 +891,21 @@ void EditorArea::setWordWrap(bool on)
     sci(SCI_SETWRAPMODE, on ? SC_WRAP_WORD : SC_WRAP_NONE);
 }
 
-// --- files ------------------------------------------------------------------
+// --- loading ------------------------------------------------------------------
 
-void EditorArea::loadFromFile(const QString &path)
+void EditorArea::loadText(std::string_view bytes)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        throw PlumoraError(errors::cannotOpen(path));
-    const qint64 size = file.size();
-    QByteArray copy;
-    const char *data = nullptr;
-    if (size > 0) {
-        if (uchar *mapped = file.map(0, size)) {
-            data = reinterpret_cast<const char *>(mapped);
-        } else {
-            copy = file.readAll();
-            if (copy.size() != size)
-                throw PlumoraError(errors::cannotOpen(path));
-            data = copy.constData();
-        }
-    }
+    const char *data = bytes.data();
+    const std::size_t n = bytes.size();
     {
         ProgramChange change(this);
         sci(SCI_CLEARALL);
-        sci(SCI_ALLOCATE, static_cast<uintptr_t>(size + size / 2));
+        m_mayHaveSharedPairs = false;
+        sci(SCI_ALLOCATE, static_cast<uintptr_t>(n + n / 2));
+        std::vector<cp950::SharedPair> shared;
         // Decode in chunks that end after a line break (or, in one very long
         // line, on a character boundary), so no more than one chunk of UTF-8
         // is held besides the widget's own copy.
-        const std::size_t n = static_cast<std::size_t>(size);
         std::size_t start = 0;
         while (start < n) {
             std::size_t end = std::min(n, start + kLoadChunk);
@@ -836,45 +916,23 @@ void EditorArea::loadFromFile(const QString &path)
                 } else {
                     std::size_t i = start;
                     while (i < end)
-                        i += cp950::charLength(std::string_view(data, n), i);
+                        i += cp950::charLength(bytes, i);
                     end = i;
                     if (data[end - 1] == '\r' && end < n && data[end] == '\n')
                         ++end;
                 }
             }
-            const QByteArray utf8 = cp950::toUtf8(std::string_view(data + start, end - start), true);
+            shared.clear();
+            const QByteArray utf8 = cp950::toUtf8(std::string_view(data + start, end - start), true, shared);
+            const std::int64_t at = utf8Length();
             sci(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), reinterpret_cast<intptr_t>(utf8.constData()));
+            markSharedPairs(at, shared);
             start = end;
         }
         sci(SCI_SETSEL, 0, 0);
     }
-    m_step = UndoStep();
+    m_undo.clear();
     setModified(false);
-}
-
-void EditorArea::saveToFile(const QString &path)
-{
-    const QByteArray bytes = text();
-    const QFileInfo info(path);
-    // A read-only file stays untouched, also for a user whom the system
-    // would let write it anyway.
-    if (info.exists() && (!info.isFile() || !info.isWritable() || !(info.permissions() & QFile::WriteOwner)))
-        throw PlumoraError(errors::cannotCreate(path));
-    // The text goes to a temporary file beside the target, reaches the disk,
-    // and only then takes the target's place: a failed save never leaves a
-    // damaged file behind.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        throw PlumoraError(errors::cannotCreate(path));
-    if (info.exists())
-        file.setPermissions(info.permissions());
-    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
-        file.cancelWriting();
-        throw PlumoraError(errors::failedToSave());
-    }
-    if (!file.commit())
-        throw PlumoraError(errors::failedToSave());
 }
 
 // --- events -----------------------------------------------------------------
@@ -902,6 +960,12 @@ void EditorArea::keyPressEvent(QKeyEvent *e)
         selectAll();
         return;
     }
+    // A Ctrl or Alt chord that is no command types nothing. (Characters
+    // typed with AltGr come without these modifiers.)
+    if ((e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !e->text().isEmpty() && e->text().at(0).isPrint()) {
+        e->ignore();
+        return;
+    }
     const int key = e->key();
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
         // A tab character, never indentation or a move of the focus.
@@ -925,7 +989,7 @@ void EditorArea::keyPressEvent(QKeyEvent *e)
     else if (!e->text().isEmpty() && !e->text().at(0).isNull() && e->text().at(0).isPrint())
         kind = Action::Typing;
     else if (key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Alt && key != Qt::Key_Meta)
-        m_runBroken = true; // caret moves end a run of typing
+        m_undo.breakRun(); // caret moves end a run of typing
     beginUserAction(kind);
     const QString shown = cp950::representable(e->text());
     if (shown != e->text()) {
@@ -961,7 +1025,7 @@ void EditorArea::inputMethodEvent(QInputMethodEvent *e)
 
 void EditorArea::mousePressEvent(QMouseEvent *e)
 {
-    m_runBroken = true;
+    m_undo.breakRun();
     beginUserAction(Action::Other); // a drag may move text: one step of its own
     // No rectangular selection: the Alt key plays no part in a plain text box.
     if (e->modifiers() & Qt::AltModifier) {
@@ -1062,9 +1126,23 @@ void EditorArea::focusOutEvent(QFocusEvent *e)
     QsciScintillaBase::focusOutEvent(e);
 }
 
+QMimeData *EditorArea::toMimeData(const QByteArray &text, bool rectangular) const
+{
+    // What the widget puts on the primary selection or drags away: the
+    // selection, bytes included.
+    const std::int64_t a = sci(SCI_GETSELECTIONSTART), b = sci(SCI_GETSELECTIONEND);
+    if (a == b)
+        return QsciScintillaBase::toMimeData(text, rectangular);
+    return mimeDataFor(a, b);
+}
+
 QByteArray EditorArea::fromMimeData(const QMimeData *source, bool &rectangular) const
 {
     rectangular = false;
+    if (source && source->hasFormat(kBytesMimeType)) {
+        const QByteArray bytes = source->data(kBytesMimeType);
+        return cp950::toUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), true);
+    }
     if (!source || !source->hasText())
         return {};
     // Pasted and dropped text becomes CP950 text first: what CP950 lacks

@@ -13,7 +13,9 @@
 // (replaceSelection, appendLine, setText) carries no undo record.
 #pragma once
 
+#include "text/codepage.h"
 #include "text/lineindex.h"
+#include "text/singlestepundo.h"
 
 #include <Qsci/qsciscintillabase.h>
 
@@ -23,6 +25,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include <QMenu>
@@ -89,7 +92,7 @@ public:
     void setModified(bool modified);
     // Empties the text and clears the modified flag.
     void clearText();
-    bool canUndo() const { sync(); return m_step.valid; }
+    bool canUndo() const { sync(); return m_undo.canUndo(); }
     void undo();
     void cut();
     void copy();
@@ -106,9 +109,10 @@ public:
 
     void setPopupMenu(QMenu *menu) { m_popup = menu; }
 
-    // --- files (throw PlumoraError with the program's messages) ------------
-    void loadFromFile(const QString &path);
-    void saveToFile(const QString &path);
+    // Replaces the whole text with a document's bytes, as read from a file:
+    // no undo record (the undo step is forgotten), caret at the start,
+    // modified flag clear. Line ends as in setText.
+    void loadText(std::string_view cp950);
 
     // Conversions between CP950 positions and the widget's UTF-8 positions.
     Pos toCp950(std::int64_t utf8Pos) const;
@@ -134,19 +138,11 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
     QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
+    QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
 
 private:
+    // The user action under way: none, or what its changes count as.
     enum class Action { None, Typing, Deleting, Other };
-
-    struct UndoStep
-    {
-        bool valid = false;
-        std::int64_t pos = 0;   // UTF-8 position of the region
-        QByteArray removed;     // what the region held before (UTF-8)
-        QByteArray inserted;    // what it holds now (UTF-8)
-        Action kind = Action::None;
-        unsigned serial = 0;    // the user action that made it
-    };
 
     // RAII marker for changes made by the program itself (no undo record).
     class ProgramChange;
@@ -159,16 +155,27 @@ private:
     bool endsWithLineBreak() const;
 
     void configure();
+    // A character that stands for a pair sharing its character with another
+    // pair (cp950::SharedPair) carries an indicator whose value is its pair;
+    // the indicator moves with the text as it is edited.
+    void markSharedPairs(std::int64_t utf8Base, const std::vector<cp950::SharedPair> &shared);
+    // The CP950 bytes of a part of the widget's text.
+    QByteArray bytesOf(std::int64_t utf8Start, std::int64_t utf8End) const;
+    void queueScrollWidthFit();
+    void fitScrollWidth();
     void onModified(int position, int type, int length);
     // Brings the line index up to date with a change the widget has made
     // since its last notification.
     void sync() const;
     void applyPending();
     void rebuildIndex();
-    void recordUserChange(bool insert, std::int64_t pos, const QByteArray &utf8, Action kind, unsigned serial);
-    void adjustStepForProgramChange(bool insert, std::int64_t pos, std::int64_t len);
     void beginUserAction(Action kind);
     void insertUtf8AtSelection(const QByteArray &utf8);
+    // Replaces the selection; the change is the current user action's.
+    void replaceSelectionUtf8(const QByteArray &utf8);
+    // The clipboard's form of a part of the text: the text for every
+    // program, and its exact bytes for the editor area.
+    QMimeData *mimeDataFor(std::int64_t utf8Start, std::int64_t utf8End) const;
 
     // Displayed rows (word wrap on): the UTF-8 start of every row of a line.
     std::vector<std::int64_t> rowStarts(int docLine) const;
@@ -217,13 +224,14 @@ private:
     bool m_modified = false;
     int m_programDepth = 0; // > 0 while the program itself changes the text
     bool m_undoing = false;
-    UndoStep m_step;
+    SingleStepUndo m_undo;
     Action m_action = Action::None;
-    unsigned m_serial = 0;
-    bool m_runBroken = true;
+    unsigned m_serial = 0; // the user action under way
 
     QFont m_font;
     QColor m_textColour = Qt::black; // the text widget's own default
     bool m_wordWrap = false;
+    bool m_scrollWidthFitQueued = false;
+    bool m_mayHaveSharedPairs = false; // some character carries the indicator
     QPointer<QMenu> m_popup;
 };

@@ -15,9 +15,3 @@ public:
 private:
     QString m_message;
 };
-
-namespace errors {
-inline QString cannotOpen(const QString &path) { return QStringLiteral("Cannot open file %1").arg(path); }
-inline QString cannotCreate(const QString &path) { return QStringLiteral("Cannot create file %1").arg(path); }
-inline QString failedToSave() { return QStringLiteral("Failed to Save Stream"); }
-} // namespace errors

@@ -1,5 +1,6 @@
 #include "document/filecommands.h"
 #include "document/filenames.h"
+#include "document/textfile.h"
 #include "support/mainwindow.h"
 
 #include <QAction>
@@ -194,6 +195,39 @@ TEST_F(Files, AWriteCutShortLeavesTheOldFileWhole)
     EXPECT_EQ(readFile(path), old);
     EXPECT_TRUE(memo().isModified());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"big.txt"}); // no temporary left
+}
+
+// A file that gets shorter while it is read (here between two blocks of the
+// read) fails like a file that cannot be read; before, the program read it
+// through a memory map and died of SIGBUS.
+TEST_F(Files, AFileThatShrinksWhileOpeningChangesNothing)
+{
+    const QString named = dir.filePath("named.txt");
+    writeFile(named, "named");
+    TFileDialog::queuedAnswers().push_back(named);
+    form->N9->trigger();
+    memo().setSelStart(memo().length());
+    type("!");
+
+    const QString path = dir.filePath("big.txt");
+    writeFile(path, QByteArray(20 << 20, 'x'));
+    bool truncated = false;
+    textfile::testing::afterBlockRead = [&](qint64) {
+        if (!truncated)
+            truncated = QFile::resize(path, 0);
+    };
+    messages::queuedConfirmations().push_back(true);
+    TFileDialog::queuedAnswers().push_back(path);
+    form->N9->trigger();
+    textfile::testing::afterBlockRead = nullptr;
+    EXPECT_TRUE(truncated);
+    ASSERT_NE(lastBox(), nullptr);
+    EXPECT_EQ(lastBox()->text, "Cannot open file " + path + ".");
+    EXPECT_EQ(memo().text(), QByteArray("named!"));
+    EXPECT_TRUE(memo().isModified());
+    EXPECT_EQ(form->currentFile(), named);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Plumora 3.0--named.txt"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(Files, AReplacedFileKeepsItsPermissions)

@@ -89,3 +89,34 @@ TEST(CodePage, EmptyRangeWithoutABuffer)
     EXPECT_EQ(lengthOfUtf8(std::string_view()), 0);
     EXPECT_EQ(utf8OffsetOf(nullptr, 0, 3), 0u);
 }
+
+// The ten pairs that share their character with another pair.
+TEST(CodePage, PairsThatShareACharacterDecodeToItWhenAsked)
+{
+    struct Row { std::uint16_t code; char16_t character; std::uint16_t twin; };
+    const Row rows[] = {
+        {0xA2A4, u'═', 0xF9F9}, {0xA2A5, u'╞', 0xF9E9}, {0xA2A6, u'╪', 0xF9EA}, {0xA2A7, u'╡', 0xF9EB},
+        {0xA2CC, u'十', 0xA451}, {0xA2CE, u'卅', 0xA4CA}, {0xF9FA, u'╭', 0xA27E}, {0xF9FB, u'╮', 0xA2A1},
+        {0xF9FC, u'╰', 0xA2A2}, {0xF9FD, u'╯', 0xA2A3},
+    };
+    int found = 0;
+    for (int code = 0x8140; code <= 0xFEFE; ++code)
+        found += sharedPairCharacter(static_cast<std::uint16_t>(code)) != 0;
+    EXPECT_EQ(found, 10);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.code);
+        EXPECT_EQ(sharedPairCharacter(r.code), r.character);
+        const char bytes[] = {'x', static_cast<char>(r.code >> 8), static_cast<char>(r.code & 0xFF), 'y'};
+        std::vector<SharedPair> shared;
+        const QByteArray utf8 = toUtf8(std::string_view(bytes, 4), false, shared);
+        EXPECT_EQ(QString::fromUtf8(utf8), QStringLiteral("x") + QChar(r.character) + QStringLiteral("y"));
+        ASSERT_EQ(shared.size(), 1u);
+        EXPECT_EQ(shared[0].utf8Offset, 1u);
+        EXPECT_EQ(shared[0].code, r.code);
+        // The character itself encodes to its twin; the plain decoding keeps the bytes.
+        const char twin[] = {static_cast<char>(r.twin >> 8), static_cast<char>(r.twin & 0xFF)};
+        EXPECT_EQ(fromUnicode(QString(QChar(r.character))), QByteArray(twin, 2));
+        const QByteArray plain = toUtf8(std::string_view(bytes, 4));
+        EXPECT_EQ(fromUtf8(std::string_view(plain.constData(), plain.size())), QByteArray(bytes, 4));
+    }
+}

@@ -1,12 +1,11 @@
 #include "text/codepage.h"
 #include "text/editorarea.h"
-#include "text/errors.h"
+#include "support/indexcheck.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
 #include <QInputMethodEvent>
-#include <QTemporaryDir>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -28,24 +27,6 @@ protected:
     }
     EditorArea e;
 };
-
-// Checks every position conversion against a plain recount of the text.
-void expectIndexMatchesText(const EditorArea &e)
-{
-    const QByteArray t = e.text();
-    ASSERT_EQ(e.length(), t.size());
-    const QByteArray u = cp950::toUtf8(std::string_view(t.constData(), t.size()));
-    std::int64_t cp = 0;
-    for (std::size_t i = 0; i <= static_cast<std::size_t>(u.size());) {
-        ASSERT_EQ(e.toCp950(static_cast<std::int64_t>(i)), cp) << "utf8 " << i;
-        if (i == static_cast<std::size_t>(u.size()))
-            break;
-        const unsigned char b = static_cast<unsigned char>(u[static_cast<int>(i)]);
-        const std::size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-        cp += cp950::lengthOfUtf8(u.constData() + i, len);
-        i += len;
-    }
-}
 
 } // namespace
 
@@ -227,74 +208,6 @@ TEST_F(Editor, IndexStaysExactThroughEdits)
     expectIndexMatchesText(e);
 }
 
-TEST_F(Editor, FilesKeepTheirBytes)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath("post.txt");
-    e.setText(big5(QStringLiteral("甲\r\n乙")));
-    e.saveToFile(path);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("\xA5\xD2\r\n\xA4\x41"));
-    f.close();
-
-    // Random bytes, NULs and invalid sequences included, come back unchanged.
-    std::mt19937 rng(950);
-    QByteArray bytes;
-    for (int i = 0; i < 200000; ++i) {
-        const char c = static_cast<char>(rng());
-        if (c == '\r' || c == '\n')
-            bytes.append("\r\n");
-        else
-            bytes.append(c);
-    }
-    const QString raw = dir.filePath("random.bin");
-    QFile out(raw);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(bytes);
-    out.close();
-    e.loadFromFile(raw);
-    EXPECT_FALSE(e.isModified());
-    expectIndexMatchesText(e);
-    const QString again = dir.filePath("again.bin");
-    e.saveToFile(again);
-    QFile in(again);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(in.readAll() == bytes);
-}
-
-TEST_F(Editor, LoadingTurnsEveryLineEndIntoCrLf)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath("mixed.txt");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("a\nb\rc\r\nd");
-    f.close();
-    e.loadFromFile(path);
-    EXPECT_EQ(e.text(), QByteArray("a\r\nb\r\nc\r\nd"));
-    EXPECT_EQ(e.lineCount(), 4);
-}
-
-TEST_F(Editor, FileErrorsCarryTheProgramsMessages)
-{
-    QTemporaryDir dir;
-    const QString missing = dir.filePath("none.txt");
-    try {
-        e.loadFromFile(missing);
-        FAIL() << "no error";
-    } catch (const PlumoraError &err) {
-        EXPECT_EQ(err.message(), "Cannot open file " + missing);
-    }
-    const QString noFolder = dir.filePath("no/such/folder.txt");
-    try {
-        e.saveToFile(noFolder);
-        FAIL() << "no error";
-    } catch (const PlumoraError &err) {
-        EXPECT_EQ(err.message(), "Cannot create file " + noFolder);
-    }
-}
-
 TEST_F(Editor, PositionsInsideAVeryLongLineStayExact)
 {
     // One line of about 400 KB: marks inside it must agree with a recount,
@@ -324,4 +237,121 @@ TEST_F(Editor, PositionsInsideAVeryLongLineStayExact)
     e.setSelStart(2);
     e.replaceSelection("\r\n");
     check();
+}
+
+// Our own clipboard traffic carries every byte of the text: NULs, bytes that
+// are no CP950 text, a lone lead byte. Other programs get the text.
+TEST_F(Editor, CutCopyAndPasteKeepEveryByte)
+{
+    const QByteArray bytes("\x41\x00\x42\x00\x00\x43\r\n\x80\xFF\xA4", 11);
+    e.setText(bytes);
+    QTest::keyClick(&e, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&e, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(e.length(), 0);
+    EXPECT_EQ(QApplication::clipboard()->text().left(6), QString::fromUtf8("A\0B\0\0C", 6));
+    QTest::keyClick(&e, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e.text(), bytes);
+    e.undo(); // the paste was one step
+    EXPECT_EQ(e.length(), 0);
+    e.undo();
+    EXPECT_EQ(e.text(), bytes);
+
+    e.select(1, 4);
+    QTest::keyClick(&e, Qt::Key_C, Qt::ControlModifier);
+    e.setSelStart(e.length());
+    QTest::keyClick(&e, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e.text(), bytes + QByteArray("\x00\x42\x00\x00", 4));
+}
+
+// A Ctrl or Alt chord that is no command of the editor types nothing.
+TEST_F(Editor, ChordsThatAreNoCommandTypeNothing)
+{
+    e.setText("ab");
+    e.setSelStart(1);
+    struct Row { Qt::Key key; Qt::KeyboardModifiers mods; };
+    const Row chords[] = {
+        {Qt::Key_Plus, Qt::ControlModifier},  {Qt::Key_Minus, Qt::ControlModifier},
+        {Qt::Key_Equal, Qt::ControlModifier}, {Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_Q, Qt::AltModifier},         {Qt::Key_1, Qt::ControlModifier | Qt::AltModifier},
+    };
+    for (const Row &c : chords)
+        QTest::keyClick(&e, c.key, c.mods);
+    EXPECT_EQ(e.text(), QByteArray("ab"));
+    EXPECT_FALSE(e.canUndo());
+    // Shifted keys still type, and Ctrl+Left still moves the caret.
+    QTest::keyClick(&e, Qt::Key_Plus, Qt::ShiftModifier);
+    QTest::keyClick(&e, Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(&e, Qt::Key_X, Qt::ShiftModifier);
+    EXPECT_EQ(e.text(), QByteArray("ax+b"));
+}
+
+// Each scroll bar shows only while the text needs it, also once it no
+// longer does. (The widget widens the bar on a timer after drawing.)
+TEST_F(Editor, TheHorizontalScrollBarGoesWhenNoLineNeedsIt)
+{
+    QScrollBar *bar = e.horizontalScrollBar();
+    const auto settled = [&](bool visible) { return QTest::qWaitFor([&] { return bar->isVisible() == visible; }, 1000); };
+    e.clearText();
+    QApplication::clipboard()->setText(QString(200, QLatin1Char('w')));
+    e.paste();
+    ASSERT_TRUE(settled(true));
+    e.clearText();
+    EXPECT_TRUE(settled(false));
+
+    e.setText(QByteArray(200, 'w') + "\r\nshort");
+    ASSERT_TRUE(settled(true));
+    e.select(0, 202); // the long line and its line break
+    QTest::keyClick(&e, Qt::Key_Delete);
+    EXPECT_EQ(e.text(), QByteArray("short"));
+    EXPECT_TRUE(settled(false));
+
+    // A long line still on screen keeps the bar.
+    e.setText(QByteArray(200, 'w') + "\r\n" + QByteArray(150, 'v'));
+    ASSERT_TRUE(settled(true));
+    e.select(e.length() - 10, 10);
+    QTest::keyClick(&e, Qt::Key_Delete);
+    QTest::qWait(200);
+    EXPECT_TRUE(bar->isVisible());
+}
+
+// The ten pairs that share their character with another pair show as that
+// character and go to other programs as it, while the text keeps the pair
+// it had through edits around it, cut and paste, and find.
+TEST_F(Editor, PairsThatShareACharacterKeepTheirBytes)
+{
+    // ═ as A2A4 and as F9F9, 十 as A2CC and as A451, ╭ as F9FA and as A27E.
+    const QByteArray bytes("\xA2\xA4\xF9\xF9 \xA2\xCC\xA4\x51 \xF9\xFA\xA2\x7E");
+    e.setText(bytes);
+    EXPECT_EQ(e.text(), bytes);
+    EXPECT_EQ(e.length(), 14);
+    e.selectAll();
+    e.copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("══ 十十 ╭╭"));
+    e.select(5, 2);
+    EXPECT_EQ(e.selectedText(), QByteArray("\xA2\xCC"));
+    EXPECT_EQ(e.find("\xA4\x51", 0), 7);
+    EXPECT_EQ(e.find("\xA2\xCC", 0), 5);
+    EXPECT_EQ(e.find("\xF9\xF9", 0), 2);
+    EXPECT_EQ(e.find("\xA2\xA4\xF9\xF9", 0), 0);
+    EXPECT_EQ(e.find("\xF9\xF9\xF9\xF9", 0), -1);
+
+    // Typing next to a marked character, also the same character, which
+    // is its own (the other) pair.
+    e.setSelStart(2);
+    QKeyEvent box(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("═"));
+    QApplication::sendEvent(&e, &box);
+    QTest::keyClicks(&e, "x");
+    EXPECT_EQ(e.text(), QByteArray("\xA2\xA4\xF9\xF9x\xF9\xF9 \xA2\xCC\xA4\x51 \xF9\xFA\xA2\x7E"));
+
+    // Cut and pasted elsewhere, and after a command's insertion before it.
+    e.select(0, 2);
+    e.cut();
+    e.setSelStart(e.length());
+    e.paste();
+    e.setSelStart(0);
+    e.replaceSelection("[b]");
+    e.appendLine("\xF9\xFD\xA2\xA2");
+    EXPECT_EQ(e.text(), QByteArray("[b]\xF9\xF9x\xF9\xF9 \xA2\xCC\xA4\x51 \xF9\xFA\xA2\x7E\xA2\xA4\r\n\xF9\xFD\xA2\xA2"));
+    EXPECT_EQ(e.line(1), QByteArray("\xF9\xFD\xA2\xA2"));
+    expectIndexMatchesText(e);
 }

@@ -1,0 +1,51 @@
+// Document files: a file read into the editor area, the editor's text
+// written back, and the program's messages for what goes wrong.
+//
+// A file is the text's CP950 bytes, nothing added; the editor area turns
+// every line end into CR LF on the way in (see EditorArea::loadText).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+class EditorArea;
+
+namespace textfile {
+
+QString cannotOpenMessage(const QString &path);
+QString cannotCreateMessage(const QString &path);
+QString failedToSaveMessage();
+
+// Reads the whole file into the editor. A file that cannot be read to its
+// end (missing, not a plain file, shrinking under the reader, an I/O error)
+// raises PlumoraError "Cannot open file <path>", and the editor keeps its
+// text, modified flag and undo step.
+void load(EditorArea &editor, const QString &path);
+
+// The exact bytes that a save writes for the editor's text.
+QByteArray savedBytes(const EditorArea &editor);
+
+// Writes savedBytes(editor) to path (see write).
+void save(const EditorArea &editor, const QString &path);
+
+// Replaces the file at path by bytes, or creates it. Raises PlumoraError:
+// "Cannot create file <path>" when it cannot be created or replaced (a
+// read-only file, a missing folder), "Failed to Save Stream" when the write
+// fails; either way the old file is still whole.
+//
+// Where it is safe, the bytes go to a new file beside the target, reach the
+// disk and take its place by a rename, and the folder is synced. A file with
+// other hard links, whose owner or group a new file could not keep, or in a
+// folder where no new file may be made is rewritten in place instead, after
+// a private copy of its old contents, which is written back if the write
+// fails. The file's mode, owner and links stay as they were.
+void write(const QString &path, const QByteArray &bytes);
+
+namespace testing {
+// Called after every block that load reads, with the bytes read so far: a
+// test changes the file under the reader here.
+extern std::function<void(qint64 bytesRead)> afterBlockRead;
+} // namespace testing
+
+} // namespace textfile

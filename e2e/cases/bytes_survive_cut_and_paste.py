@@ -1,0 +1,44 @@
+"""A file holding NUL bytes and a pair that shares its character with
+another pair: open it, Ctrl+A, Ctrl+X, Ctrl+V, Ctrl+S, and the file holds
+exactly the bytes it had. Other programs get the text, the shared pair as
+its character."""
+
+import os
+
+from harness import check, wait_for
+from mainwindow import MainWindow
+
+# A NUL B NUL NUL C, then ═ as the pair A2 A4 (its character encodes to F9 F9).
+BYTES = b"\x41\x00\x42\x00\x00\x43\xa2\xa4\r\n"
+
+
+def run(s):
+    w = MainWindow.wait(s)
+    path = os.path.join(s.tmp, "nul.txt")
+    with open(path, "wb") as f:
+        f.write(BYTES)
+    w.click_editor()
+    s.key("ctrl+o")
+    dialog = s.wait_for_window(types=["DIALOG", "NORMAL"], exclude=[w.wid])
+    s.wait_active(dialog)
+    s.type(path)
+    s.key("Return")
+    s.wait_gone(dialog)
+    s.wait_title(w.wid, "Plumora 3.0--nul.txt")
+
+    s.key("ctrl+a")
+    s.key("ctrl+x")
+    s.wait_clipboard(lambda data: data.startswith(b"A") and "═".encode() in data,
+                     "the clipboard to hold the cut text")
+    s.key("ctrl+v")
+    s.key("ctrl+s")
+
+    def saved():
+        with open(path, "rb") as f:
+            return f.read() == BYTES
+    try:
+        wait_for(f"{path} to be saved again", saved, alive=s.check_alive)
+    finally:
+        with open(path, "rb") as f:
+            data = f.read()
+        check(data == BYTES, f"{path} holds {data!r}, expected {BYTES!r}")

@@ -1,0 +1,88 @@
+#include "text/singlestepundo.h"
+
+#include <algorithm>
+
+void SingleStepUndo::userInserted(Pos pos, const QByteArray &text, Kind kind, unsigned action)
+{
+    record(true, pos, text, kind, action);
+}
+
+void SingleStepUndo::userRemoved(Pos pos, const QByteArray &text, Kind kind, unsigned action)
+{
+    record(false, pos, text, kind, action);
+}
+
+void SingleStepUndo::programInserted(Pos pos, Pos length) { programChange(true, pos, length); }
+
+void SingleStepUndo::programRemoved(Pos pos, Pos length) { programChange(false, pos, length); }
+
+void SingleStepUndo::record(bool insert, Pos pos, const QByteArray &text, Kind kind, unsigned action)
+{
+    if (m_step) {
+        Step &s = *m_step;
+        const bool sameAction = s.action == action;
+        const bool continuesRun = !m_runBroken && kind == s.kind && (kind == Kind::Typing || kind == Kind::Deleting);
+        if (sameAction || continuesRun) {
+            const Pos r0 = s.pos;
+            const Pos r1 = s.pos + s.inserted.size();
+            if (insert && pos >= r0 && pos <= r1) {
+                s.inserted.insert(pos - r0, text);
+                s.action = action;
+                return;
+            }
+            const Pos d0 = pos, d1 = pos + text.size();
+            if (!insert && d1 >= r0 && d0 <= r1) {
+                // Text deleted before or after the region was original text:
+                // it joins what the step will put back; text inside leaves
+                // the region.
+                const Pos lo = std::max(d0, r0), hi = std::min(d1, r1);
+                if (d0 < r0)
+                    s.removed.prepend(text.left(r0 - d0));
+                if (d1 > r1)
+                    s.removed.append(text.right(d1 - r1));
+                s.inserted.remove(lo - r0, hi - lo);
+                s.pos = std::min(d0, r0);
+                s.action = action;
+                return;
+            }
+        }
+    }
+    m_step = Step{pos, insert ? QByteArray() : text, insert ? text : QByteArray(), kind, action};
+    m_runBroken = false;
+}
+
+void SingleStepUndo::programChange(bool insert, Pos pos, Pos len)
+{
+    m_runBroken = true;
+    if (!m_step)
+        return;
+    Step &s = *m_step;
+    const Pos r0 = s.pos;
+    const Pos r1 = r0 + s.inserted.size();
+    // The step survives a change that lies wholly before or after it.
+    if (insert) {
+        if (pos < r0 || (pos == r0 && r1 > r0))
+            s.pos += len;
+        else if (pos < r1)
+            m_step.reset();
+    } else {
+        if (pos + len <= r0)
+            s.pos -= len;
+        else if (pos < r1 || (r0 == r1 && pos < r0))
+            m_step.reset();
+    }
+}
+
+std::optional<SingleStepUndo::Edit> SingleStepUndo::undo()
+{
+    if (!m_step)
+        return std::nullopt;
+    Step &s = *m_step;
+    Edit edit{s.pos, s.inserted.size(), s.removed};
+    // The undo is now the newest change: undoing again reverts it.
+    std::swap(s.removed, s.inserted);
+    s.kind = Kind::Other;
+    s.action = newAction();
+    m_runBroken = true;
+    return edit;
+}

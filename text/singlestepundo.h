@@ -1,0 +1,66 @@
+// The editor area's undo: one step, the user's most recent change.
+//
+// A step is a region of the text (byte positions of the widget's UTF-8
+// buffer) with what it held before and what it holds now. Consecutive
+// changes of one user action (a paste that replaces a selection) join one
+// step, and so do the keystrokes of a run of typing or of deleting. Undoing
+// swaps the region back, and the reverted change becomes the newest step: a
+// second undo puts it back. Changes the program makes (inserted markup,
+// appended lines) carry no record; the step moves past them, and is
+// forgotten when one lands inside it.
+//
+// Knows no widget: EditorArea reports every change, and applies the edit
+// that undo() hands back.
+#pragma once
+
+#include <QByteArray>
+#include <cstdint>
+#include <optional>
+
+class SingleStepUndo
+{
+public:
+    using Pos = std::int64_t;
+    enum class Kind { Typing, Deleting, Other };
+
+    // A fresh number for a user action; changes that carry the same number
+    // belong to one step.
+    unsigned newAction() { return ++m_action; }
+    // A caret move or a click: the next keystroke starts a new run.
+    void breakRun() { m_runBroken = true; }
+
+    void userInserted(Pos pos, const QByteArray &text, Kind kind, unsigned action);
+    void userRemoved(Pos pos, const QByteArray &text, Kind kind, unsigned action);
+    void programInserted(Pos pos, Pos length);
+    void programRemoved(Pos pos, Pos length);
+
+    void clear() { m_step.reset(); }
+    bool canUndo() const { return m_step.has_value(); }
+
+    // What undoing means for the text: replace `length` bytes at `pos` by
+    // `text`; the caret goes after it. The step is already flipped: the
+    // caller applies the edit without reporting it as a change.
+    struct Edit
+    {
+        Pos pos = 0;
+        Pos length = 0;
+        QByteArray text;
+    };
+    std::optional<Edit> undo();
+
+private:
+    void record(bool insert, Pos pos, const QByteArray &text, Kind kind, unsigned action);
+    void programChange(bool insert, Pos pos, Pos length);
+
+    struct Step
+    {
+        Pos pos = 0;
+        QByteArray removed;  // what the region held before
+        QByteArray inserted; // what it holds now
+        Kind kind = Kind::Other;
+        unsigned action = 0;
+    };
+    std::optional<Step> m_step;
+    unsigned m_action = 0;
+    bool m_runBroken = true;
+};
