@@ -8,6 +8,7 @@
 //  - typing and commands insert exactly their bytes in place of the selection;
 //  - undo puts back the text from before the user's last change, and a
 //    second undo reverts the first.
+#include "document/textfile.h"
 #include "text/editorarea.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -31,8 +32,8 @@ EditorArea *editor;
 QTemporaryDir *dir;
 
 // Where loading and saving live; the rest of the target only needs these.
-void load(const QString &path) { editor->loadFromFile(path); }
-void save(const QString &path) { editor->saveToFile(path); }
+void load(const QString &path) { textfile::load(*editor, path); }
+void save(const QString &path) { textfile::save(*editor, path); }
 
 std::string str(const QByteArray &b) { return {b.constData(), static_cast<std::size_t>(b.size())}; }
 QByteArray bytes(const std::string &s) { return {s.data(), static_cast<qsizetype>(s.size())}; }

@@ -15,8 +15,6 @@ PLUMORA_WERROR=ON ./scripts/build.sh
 (cd build && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" "$@")
 if [ "${PLUMORA_SANITIZERS:-1}" != 0 ]; then
   ./scripts/test-sanitizers.sh
-  # editor_fuzz finds NUL bytes turned into blanks by cut and paste within
-  # seconds to a minute; it joins this list once that is mended.
   PLUMORA_SKIP_BUILD=1 ./scripts/fuzz.sh "${PLUMORA_FUZZ_SECONDS:-60}" \
-    converter_fuzz converter_fuzz_sse2 codepage_fuzz lineindex_fuzz
+    converter_fuzz converter_fuzz_sse2 codepage_fuzz lineindex_fuzz editor_fuzz
 fi
