@@ -110,6 +110,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     setupDialogs();
     setupTabOrder();
     setupTray();
+    setupClosePaths();
 
     // The designed client area: 631 x 480 below the menu bar.
     resize(kDesignedWidth, menuBar()->sizeHint().height() + 480);

@@ -215,6 +215,8 @@ private:
     void setupFindDialogs();
     // The unsaved-text question before the window closes; true to close.
     bool confirmClose();
+    // Every way of ending the program passes the unsaved-text question.
+    void setupClosePaths();
     void showWelcomeBalloon();
 
     std::optional<QString> CurrentFile;

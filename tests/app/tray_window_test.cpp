@@ -1,12 +1,16 @@
 #include "support/mainwindow.h"
+#include "tray/applicationevents.h"
 #include "tray/imagelist.h"
 #include "tray/qxtrayicon.h"
+#include "tray/trayplatform.h"
 
 #include <QAction>
+#include <QTimer>
+#include <functional>
 
 using TrayInWindow = MainWindow;
 
-TEST_F(TrayInWindow, StoredSettingsAndTheHideToggle)
+TEST_F(TrayInWindow, IconSettingsAtStartAndTheHideToggle)
 {
     TQXTrayIcon &tray = *form->QXTrayIcon1;
     EXPECT_TRUE(tray.Active());
@@ -26,5 +30,80 @@ TEST_F(TrayInWindow, StoredSettingsAndTheHideToggle)
         EXPECT_EQ(tray.HideAppOnMinimize(), r.hides);
         EXPECT_EQ(form->N42->text(), QString::fromUtf8(r.caption));
         EXPECT_EQ(form->N42->isChecked(), r.hides);
+    }
+}
+
+namespace {
+
+// Runs the application's event loop with action queued first. True when the
+// loop ended (the program would have ended); false when it was still running
+// a second later.
+bool endsTheProgram(const std::function<void()> &action)
+{
+    QTimer::singleShot(0, action);
+    bool stillRunning = false;
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [&] {
+        stillRunning = true;
+        QCoreApplication::exit(1);
+    });
+    fallback.start(1000);
+    QApplication::exec();
+    return !stillRunning;
+}
+
+int closeQuestions()
+{
+    int asked = 0;
+    for (const messages::Shown &box : messages::shownBoxes())
+        asked += box.caption == QStringLiteral("關閉程式-確認視窗");
+    return asked;
+}
+
+} // namespace
+
+// With unsaved text, no way of ending the program passes the question; and a
+// main window hidden in the notification area counts as open.
+TEST_F(TrayInWindow, NoWayOfEndingTheProgramPassesTheUnsavedTextQuestion)
+{
+    struct Way
+    {
+        const char *intent;
+        bool hiddenInTray;
+        std::function<void()> end;
+        bool answer;
+        int questions;
+        bool ends;
+    };
+    QWidget other;
+    const auto quit = [] { QCoreApplication::quit(); };
+    const auto closeOther = [&] {
+        other.show();
+        other.close();
+    };
+    const Way ways[] = {
+        {"quit, main window on screen, question cancelled", false, quit, false, 1, false},
+        {"quit, main window hidden in the tray, question cancelled", true, quit, false, 1, false},
+        {"the last other window closes, main window hidden in the tray", true, closeOther, true, 0, false},
+        {"quit, main window hidden in the tray, question answered OK", true, quit, true, 1, true},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.intent);
+        setText("unsaved");
+        ASSERT_TRUE(memo().isModified());
+        form->show();
+        QApplication::processEvents();
+        if (way.hiddenInTray) {
+            TApplicationEvents::showApplicationWindow(trayapi::SwHide);
+            ASSERT_FALSE(form->isVisible());
+        }
+        messages::shownBoxes().clear();
+        messages::queuedConfirmations() = {way.answer};
+        EXPECT_EQ(endsTheProgram(way.end), way.ends);
+        EXPECT_EQ(closeQuestions(), way.questions);
+        TApplicationEvents::showApplicationWindow(trayapi::SwShow);
+        if (way.ends)
+            break; // the main window is closed for good
     }
 }
