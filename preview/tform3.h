@@ -3,6 +3,7 @@
 // for the whole run; closing it only hides it, and it keeps its page.
 #pragma once
 
+#include <QMargins>
 #include <QWidget>
 
 class WebBrowser;
@@ -23,5 +24,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void recentreOnceFramed(int attempt);
+
     bool m_placed = false;
+    QMargins m_assumedFrame;
 };
