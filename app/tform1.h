@@ -5,6 +5,8 @@
 // subsystem (markup/form1_markup.cpp, document/form1_files.cpp, ...).
 #pragma once
 
+#include "app/errorbox.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <memory>
@@ -219,11 +221,24 @@ private:
     void setupClosePaths();
     void showWelcomeBalloon();
 
+    // The one way a control's event reaches a handler: `run` calls the
+    // handler with what the signal carries, and an error that escapes it is
+    // shown in the error box.
+    template <typename Control, typename Signal, typename Run>
+    void bindEvent(Control *control, Signal signal, Run run)
+    {
+        connect(control, signal, this, [run](const auto &...args) { errorbox::guard([&] { run(args...); }); });
+    }
+    // A click, change or menu handler, run with the control as its Sender.
+    template <typename Control, typename Signal>
+    void bindHandler(Control *control, Signal signal, void (TForm1::*handler)(QObject *))
+    {
+        bindEvent(control, signal, [this, control, handler](const auto &...) { (this->*handler)(control); });
+    }
+
     std::optional<QString> CurrentFile;
     KeyRouter *m_keyRouter = nullptr;
     std::unique_ptr<FileCommands> m_files;
     bool m_shown = false;
     bool m_closeConfirmed = false;
-
-    friend class TForm1Access;
 };

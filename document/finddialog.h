@@ -3,7 +3,7 @@
 // only hides it, and Execute() shows it again as it was left.
 //
 // The find and replace fields hold one line of at most 255 bytes of CP950
-// text; input that would make them longer is refused. The dialogs only report
+// text; what is typed or pasted goes in as far as it fits. The dialogs only report
 // their buttons (OnFind, OnReplace); the searching is done by the window that
 // owns them.
 #pragma once

@@ -217,7 +217,11 @@ TEST(FindDialogs, FieldsHoldOneLineOfAtMost255Bytes)
         {"one byte more is refused", a255, QStringLiteral("b"), a255},
         {"a double-byte character ending past the limit is refused", a254, QStringLiteral("中"), a254},
         {"a double-byte character ending on the limit", a253, QStringLiteral("中"), a253 + QStringLiteral("中")},
-        {"a paste that would go past the limit is refused whole", a253, QStringLiteral("bbb"), a253},
+        {"a paste is cut to fit", a253, QStringLiteral("bbb"), a253 + QStringLiteral("bb")},
+        {"a paste is cut before a double-byte character it would split", a253, QStringLiteral("b中"),
+         a253 + QStringLiteral("b")},
+        {"a long paste into an empty field keeps its first 255 bytes", QString(), QString(300, QChar(0x4E2D)),
+         QString(127, QChar(0x4E2D))},
         {"only the first line of a paste is kept", QStringLiteral("xy"), QStringLiteral("ab\r\ncd\nef"),
          QStringLiteral("xyab")},
         {"characters CP950 lacks show as '?'", QString(), QStringLiteral("한a"), QStringLiteral("?a")},
@@ -230,6 +234,18 @@ TEST(FindDialogs, FieldsHoldOneLineOfAtMost255Bytes)
             field->insert(r.inserted);
             EXPECT_EQ(field->text(), r.after) << r.why;
         }
+
+    // A paste in the middle of the text is cut at its own end; the text after
+    // the cursor stays whole.
+    d.findEdit()->setText(QStringLiteral("x") + a253 + QStringLiteral("y"));
+    d.findEdit()->setCursorPosition(1);
+    d.findEdit()->insert(QStringLiteral("中文"));
+    EXPECT_EQ(d.findText(), QStringLiteral("x") + a253 + QStringLiteral("y"));
+    d.findEdit()->setText(QStringLiteral("x") + a253);
+    d.findEdit()->setCursorPosition(1);
+    d.findEdit()->insert(QStringLiteral("ab"));
+    EXPECT_EQ(d.findText(), QStringLiteral("xa") + a253);
+    EXPECT_EQ(d.findEdit()->cursorPosition(), 2);
 
     // Typed key by key: the 256th byte does not go in.
     d.findEdit()->clear();
