@@ -277,6 +277,21 @@ class Session:
                          alive=self._check_helpers)
         self.tray_window = int(panel[0])
 
+    def start_tray_host(self):
+        """Starts a tray host (trayer) now, for a case that begins without one."""
+        if self.tray_window is None:
+            self._start_tray()
+
+    def stop_tray_host(self):
+        """Ends the running tray host, as a desktop panel that exits would."""
+        for i, (label, proc) in enumerate(self.procs):
+            if label == "trayer":
+                proc.terminate()
+                proc.wait(timeout=5)
+                del self.procs[i]
+                break
+        self.tray_window = None
+
     def _start_program(self):
         # The file dialogs start in the working folder: make it the private home.
         self.app = self._spawn("plumora", [self.program], "plumora.log", start_new_session=True,

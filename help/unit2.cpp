@@ -4,6 +4,7 @@
 
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
@@ -168,6 +169,19 @@ QPoint centredFrameCorner(const QSize &client, const QMargins &frame)
     return desktop.topLeft() + QPoint((desktop.width() - outer.width()) / 2, (desktop.height() - outer.height()) / 2);
 }
 
+// A dialog frame shows no icon of the application in its title bar. The
+// window system takes a null icon for "the application's"; this one is not
+// null but has no picture, so the window names no icon at all.
+class NoPictureIconEngine final : public QIconEngine
+{
+public:
+    QIconEngine *clone() const override { return new NoPictureIconEngine; }
+    bool isNull() override { return false; }
+    void paint(QPainter *, const QRect &, QIcon::Mode, QIcon::State) override {}
+    QPixmap pixmap(const QSize &, QIcon::Mode, QIcon::State) override { return {}; }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {}; }
+};
+
 } // namespace
 
 TForm2::TForm2(QWidget *parent)
@@ -177,6 +191,7 @@ TForm2::TForm2(QWidget *parent)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("說明"));
+    setWindowIcon(QIcon(new NoPictureIconEngine));
     setFixedSize(377, 298);
     // Closing the help window never ends the program, even when it is the
     // last window on screen (the main window may be hidden in the tray).

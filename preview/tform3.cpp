@@ -88,6 +88,38 @@ void TForm3::showEvent(QShowEvent *event)
         QTimer::singleShot(0, this, [this] { recentreOnceFramed(0); });
 }
 
+bool TForm3::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+        if (const QWindow *window = windowHandle(); window && !window->frameMargins().isNull())
+            m_frameCorner = frameGeometry().topLeft();
+        break;
+    case QEvent::WinIdChange:
+        // The web engine's view makes the window anew when it moves in; the
+        // new one is framed afresh and would land off the old one's place.
+        if (m_placed && isVisible()) {
+            const QPoint corner = m_frameCorner;
+            QTimer::singleShot(0, this, [this, corner] { keepFrameAt(corner, 0); });
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void TForm3::keepFrameAt(QPoint corner, int attempt)
+{
+    const QWindow *window = windowHandle();
+    if ((!window || window->frameMargins().isNull()) && attempt < 50 && isVisible()) {
+        QTimer::singleShot(20, this, [this, corner, attempt] { keepFrameAt(corner, attempt + 1); });
+        return;
+    }
+    if (isVisible() && frameGeometry().topLeft() != corner)
+        move(corner);
+}
+
 void TForm3::recentreOnceFramed(int attempt)
 {
     const QWindow *window = windowHandle();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMargins>
+#include <QPoint>
 #include <QWidget>
 
 class WebBrowser;
@@ -21,11 +22,14 @@ public:
     WebBrowser *WB;
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void recentreOnceFramed(int attempt);
+    void keepFrameAt(QPoint corner, int attempt);
 
     bool m_placed = false;
     QMargins m_assumedFrame;
+    QPoint m_frameCorner; // where the frame last was, once known
 };

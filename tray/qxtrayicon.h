@@ -49,8 +49,8 @@ public:
     // True: the shell accepted the balloon. False on a shell without balloons.
     bool ShowBalloon(const QString &Title, const QString &Text, int Timeout);
 
-    // Component state: loading a stored description, and sitting in a form
-    // designer (false in the program).
+    // Component state: being set up by the owner (between BeginLoading and
+    // EndLoading), and sitting in a form designer (false in the program).
     void BeginLoading();
     // Ends loading and runs the after-loading hook.
     void EndLoading();
@@ -143,7 +143,7 @@ private:
     QTimer *FTimer = nullptr;
     bool FUseAppIcon = false;
     TIDI_Icons FWinIcon = idiWINLOGO;
-    // An add got past the state rule and no delete came since: the icon
+    // An add got past loading and designing, and no delete came since: the icon
     // belongs in the notification area, and goes back into a new one.
     bool FIconWanted = false;
     // AppMinimize took the application off the screen and nothing brought

@@ -1,5 +1,8 @@
-"""The main window at start and the help window (Alt+H, A) come up centred on
-the screen, their frames included, the first time they are shown."""
+"""Every window comes up centred on the screen, its frame included, the first
+time it is shown: the main window at start, the help window (Alt+H, A) and
+the preview window (F11), also when the web engine makes the preview window
+anew. The help window has a dialog frame: it does not carry the application's
+icon for its title bar (the window manager may put its own default there)."""
 
 import re
 import time
@@ -9,6 +12,7 @@ from mainwindow import MainWindow
 
 SCREEN = (1280, 1024)
 HELP = "說明"
+PREVIEW = "網頁預覽"
 
 
 def frame(s, wid):
@@ -49,6 +53,12 @@ def wait_centred(s, wid, what):
     check(now is not None and all(abs(d) <= 2 for d in now), f"the {what} moved off the centre: {now}")
 
 
+def icon(s, wid):
+    """The _NET_WM_ICON data of a window as xprop prints it; empty for none."""
+    out = s.x("xprop", "-id", str(wid), "_NET_WM_ICON", check=False)
+    return out if "_NET_WM_ICON(CARDINAL)" in out else ""
+
+
 def run(s):
     w = MainWindow.wait(s)
     wait_centred(s, w.wid, "main window")
@@ -56,3 +66,27 @@ def run(s):
     s.key("alt+h", "a")
     h = s.wait_for_window(title=HELP, exclude=(w.wid,))
     wait_centred(s, h, "help window")
+    app_icon = icon(s, w.wid)
+    check(app_icon, "the main window carries no icon")
+    check(icon(s, h) != app_icon, "the help window's dialog frame carries the application's icon")
+
+    s.x("xdotool", "windowactivate", "--sync", str(w.wid))
+    s.wait_active(w.wid)
+    s.key("F11")
+    s.wait_for_window(title=PREVIEW, exclude=(w.wid, h), timeout=60)
+    # The window is made anew when the engine's view moves in: judge the one
+    # that stays.
+    seen = {"wid": None, "since": 0.0}
+
+    def settled():
+        found = [x for x in s.program_windows()
+                 if not s.is_override_redirect(x) and s.window_name(x) == PREVIEW]
+        if len(found) != 1:
+            seen["wid"] = None
+            return None
+        if found[0] != seen["wid"]:
+            seen.update(wid=found[0], since=time.monotonic())
+            return None
+        return found[0] if time.monotonic() - seen["since"] >= 1.5 else None
+    p = wait_for("one preview window that stays", settled, timeout=60, alive=s.check_alive)
+    wait_centred(s, p, "preview window")

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QTimer>
+#include <QToolTip>
 #include <functional>
 
 using TrayInWindow = MainWindow;
@@ -82,10 +83,17 @@ TEST_F(TrayInWindow, NoWayOfEndingTheProgramPassesTheUnsavedTextQuestion)
         other.show();
         other.close();
     };
+    // The tray icon's tooltip: shown while the pointer rests on the icon, and
+    // closed when it moves away.
+    const auto tooltipGoes = [&] {
+        QToolTip::showText(QPoint(20, 20), QStringLiteral("Plumora 3.0"), &other);
+        QToolTip::hideText();
+    };
     const Way ways[] = {
         {"quit, main window on screen, question cancelled", false, quit, false, 1, false},
         {"quit, main window hidden in the tray, question cancelled", true, quit, false, 1, false},
         {"the last other window closes, main window hidden in the tray", true, closeOther, true, 0, false},
+        {"a tooltip goes away, main window hidden in the tray", true, tooltipGoes, true, 0, false},
         {"quit, main window hidden in the tray, question answered OK", true, quit, true, 1, true},
     };
     for (const Way &way : ways) {

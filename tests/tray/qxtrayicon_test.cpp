@@ -424,7 +424,7 @@ struct StateCase
     bool modifies;
 };
 
-TEST_F(TrayIconTest, LoadingAndDesigningHoldBackAddAndModifyByTheStateRule)
+TEST_F(TrayIconTest, LoadingAndDesigningHoldBackAddAndModify)
 {
     const StateCase cases[] = {
         {"running", false, false, false, true, true},
@@ -452,7 +452,7 @@ TEST_F(TrayIconTest, LoadingAndDesigningHoldBackAddAndModifyByTheStateRule)
     }
 }
 
-// The main window's stored settings, written as its description is loaded.
+// The main window's icon settings, written between BeginLoading and EndLoading.
 TEST_F(TrayIconTest, LoadingAppliesEveryEffectAtOnceButAddsTheIconOnlyWhenLoaded)
 {
     int previousMinimizes = 0;
