@@ -99,8 +99,13 @@ bool TForm3::event(QEvent *event)
         // The web engine's view makes the window anew when it moves in; the
         // new one is framed afresh and would land off the old one's place.
         if (m_placed && isVisible()) {
-            const QPoint corner = m_frameCorner;
-            QTimer::singleShot(0, this, [this, corner] { keepFrameAt(corner, 0); });
+            if (const std::optional<QPoint> corner = m_frameCorner) {
+                QTimer::singleShot(0, this, [this, corner] { keepFrameAt(*corner, 0); });
+            } else {
+                // Made anew before its first frame was known: centred afresh.
+                m_assumedFrame = QMargins();
+                QTimer::singleShot(0, this, [this] { recentreOnceFramed(0); });
+            }
         }
         break;
     default:

@@ -6,6 +6,7 @@
 #include <QMargins>
 #include <QPoint>
 #include <QWidget>
+#include <optional>
 
 class WebBrowser;
 
@@ -31,5 +32,5 @@ private:
 
     bool m_placed = false;
     QMargins m_assumedFrame;
-    QPoint m_frameCorner; // where the frame last was, once known
+    std::optional<QPoint> m_frameCorner; // where the frame last was, once known
 };
