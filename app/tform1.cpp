@@ -2,13 +2,14 @@
 
 #include "app/commandtable.h"
 #include "app/controls.h"
-#include "document/dialogs.h"
 #include "app/errorbox.h"
 #include "app/keyrouter.h"
 #include "document/filecommands.h"
-#include "help/fonts.h"
 #include "resources/icons.h"
 #include "text/editorarea.h"
+#include "ui/dialogs.h"
+#include "ui/fonts.h"
+#include "ui/windowprompter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -68,8 +69,14 @@ QFrame *makeBar(QWidget *parent, const char *name, int height, QFrame::Shape sha
 
 } // namespace
 
-TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
+TForm1::TForm1(Prompter *prompter, QWidget *parent) : QMainWindow(parent)
 {
+    if (!prompter) {
+        m_ownPrompter = std::make_unique<WindowPrompter>(this);
+        prompter = m_ownPrompter.get();
+    }
+    m_prompter = prompter;
+    errorbox::setPrompter(m_prompter);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Plumora 3.0"));
     setFont(mingFont(13));
@@ -121,6 +128,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 
 TForm1::~TForm1()
 {
+    errorbox::unsetPrompter(m_prompter);
     delete OpenDialog1;
     delete SaveDialog1;
     delete FontDialog1;
@@ -302,9 +310,10 @@ void TForm1::setupDialogs()
     SaveDialog1->DefaultExt = QStringLiteral("txt");
     FontDialog1 = new TFontDialog;
     FontDialog1->Font = mingFont(16);
+    FontDialog1->Color = Memo1->textColour();
     PrinterSetupDialog1 = new TPrinterSetupDialog;
-    m_files = std::make_unique<FileCommands>(*Memo1, *OpenDialog1, *SaveDialog1, CurrentFile,
-                                             [this](const QString &caption) { setWindowTitle(caption); }, this);
+    m_files = std::make_unique<FileCommands>(*Memo1, *m_prompter, *OpenDialog1, *SaveDialog1, CurrentFile,
+                                             [this](const QString &caption) { setWindowTitle(caption); });
     setupFindDialogs();
 }
 

@@ -33,14 +33,19 @@ class TQXTrayIcon;
 class TImageList;
 class KeyRouter;
 class FileCommands;
+class Prompter;
 
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget *parent = nullptr);
+    // Every question and message of the window's commands goes through the
+    // prompter; without one, the window shows the real dialogs.
+    explicit TForm1(Prompter *prompter = nullptr, QWidget *parent = nullptr);
     ~TForm1() override;
+
+    Prompter &prompter() const { return *m_prompter; }
 
     // --- bars -------------------------------------------------------------
     QFrame *Panel1 = nullptr; // ZQM format toolbar
@@ -237,6 +242,8 @@ private:
     }
 
     std::optional<QString> CurrentFile;
+    std::unique_ptr<Prompter> m_ownPrompter;
+    Prompter *m_prompter = nullptr;
     KeyRouter *m_keyRouter = nullptr;
     std::unique_ptr<FileCommands> m_files;
     bool m_shown = false;

@@ -46,10 +46,8 @@ public:
     QLineEdit *findEdit() const { return m_findEdit; }
     QPushButton *findNextButton() const { return m_findNext; }
     QPushButton *cancelButton() const { return m_cancel; }
-    QCheckBox *wholeWordBox() const { return m_wholeWord; }
     QCheckBox *matchCaseBox() const { return m_matchCase; }
     QRadioButton *upButton() const { return m_up; }
-    QRadioButton *downButton() const { return m_down; }
 
     // The same cut a field applies to what is typed or pasted: the first line,
     // characters CP950 lacks as '?', at most kMaxFieldBytes bytes.

@@ -225,12 +225,12 @@ TEST(ErrorBox, AddsAFullStopAfterALastCharacterThatSortsAfterIt)
 
 TEST_F(Frame, AnErrorInAHandlerIsShownAndTheProgramGoesOn)
 {
-    TFileDialog::queuedAnswers().push_back(QStringLiteral("/nonexistent/folder/x.txt"));
+    prompter.files.push_back(QStringLiteral("/nonexistent/folder/x.txt"));
     form->N9->trigger(); // Open
-    ASSERT_FALSE(messages::shownBoxes().empty());
-    const messages::Shown &box = messages::shownBoxes().back();
+    ASSERT_FALSE(prompter.boxes().empty());
+    const RecordingPrompter::Prompt box = prompter.boxes().back();
     EXPECT_EQ(box.caption, QStringLiteral("Plumora 3.0"));
-    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.icon, BoxIcon::Error);
     EXPECT_EQ(box.text, QStringLiteral("Cannot open file /nonexistent/folder/x.txt."));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Plumora 3.0--未命名"));
 }
