@@ -54,10 +54,10 @@ bool endsTheProgram(const std::function<void()> &action)
     return !stillRunning;
 }
 
-int closeQuestions()
+int closeQuestions(const RecordingPrompter &prompter)
 {
     int asked = 0;
-    for (const messages::Shown &box : messages::shownBoxes())
+    for (const RecordingPrompter::Prompt &box : prompter.boxes())
         asked += box.caption == QStringLiteral("關閉程式-確認視窗");
     return asked;
 }
@@ -106,10 +106,10 @@ TEST_F(TrayInWindow, NoWayOfEndingTheProgramPassesTheUnsavedTextQuestion)
             TApplicationEvents::showApplicationWindow(trayapi::SwHide);
             ASSERT_FALSE(form->isVisible());
         }
-        messages::shownBoxes().clear();
-        messages::queuedConfirmations() = {way.answer};
+        prompter.clear();
+        prompter.confirmations = {way.answer};
         EXPECT_EQ(endsTheProgram(way.end), way.ends);
-        EXPECT_EQ(closeQuestions(), way.questions);
+        EXPECT_EQ(closeQuestions(prompter), way.questions);
         TApplicationEvents::showApplicationWindow(trayapi::SwShow);
         if (way.ends)
             break; // the main window is closed for good
