@@ -247,8 +247,9 @@ TEST(QtTrayPlatformDesktop, IconCarriesTheRecordAndReportsClicks)
     const QRect area = icon->geometry();
     const bool realMouse = QGuiApplication::platformName() == QLatin1String("xcb") && !xdotool.isEmpty()
                            && area.isValid();
-    if (qEnvironmentVariableIsSet("PLUMORA_TRAY_REQUIRE_DESKTOP"))
+    if (qEnvironmentVariableIsSet("PLUMORA_TRAY_REQUIRE_DESKTOP")) {
         ASSERT_TRUE(realMouse) << "needs X11, xdotool and a placed icon";
+    }
     if (!realMouse) {
         // Only the toolkit's activations tell of clicks here.
         emit icon->activated(QSystemTrayIcon::Trigger);
