@@ -118,6 +118,7 @@ TForm1::TForm1(Prompter *prompter, QWidget *parent) : QMainWindow(parent)
     setupTabOrder();
     setupDesktop();
     setupTray();
+    setupClosePaths();
 
     // The client area starts at 631 x 480 below the menu bar.
     resize(kInitialWidth, menuBar()->sizeHint().height() + 480);

@@ -229,6 +229,8 @@ private:
     void applyThemeColours();
     // The unsaved-text question before the window closes; true to close.
     bool confirmClose();
+    // Every way of ending the program passes the unsaved-text question.
+    void setupClosePaths();
     void showWelcomeBalloon();
 
     // The one way a control's event reaches a handler: `run` calls the

@@ -5,12 +5,54 @@
 #include <QApplication>
 #include <QCloseEvent>
 
+#include <functional>
+
+namespace {
+
+// Before the application quits, the toolkit closes its visible windows; a
+// main window hidden in the notification area would be passed over, and its
+// unsaved text lost without a question. So every quit first goes through the
+// main window's close, which asks, and a refused close refuses the quit.
+class QuitThroughMainWindow : public QObject
+{
+public:
+    QuitThroughMainWindow(QObject *parent, std::function<bool()> closeMainWindow)
+        : QObject(parent)
+        , m_closeMainWindow(std::move(closeMainWindow))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != qApp || event->type() != QEvent::Quit || m_closeMainWindow())
+            return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    std::function<bool()> m_closeMainWindow;
+};
+
+} // namespace
+
 void TForm1::N7Click(QObject *) { m_files->newDocument(); }
 void TForm1::SpeedButton18Click(QObject *) { m_files->open(); }
 void TForm1::N27Click(QObject *) { m_files->save(); }
 void TForm1::SpeedButton19Click(QObject *) { m_files->saveAs(); }
 
 bool TForm1::confirmClose() { return m_files->confirmClose(); }
+
+void TForm1::setupClosePaths()
+{
+    // The program ends when the main window closes, never because some other
+    // window was the last one on screen: the main window may be hidden in
+    // the notification area meanwhile, with unsaved text.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    new QuitThroughMainWindow(this, [this] { return m_closeConfirmed || close(); });
+}
 
 void TForm1::closeEvent(QCloseEvent *e)
 {

@@ -299,6 +299,21 @@ class Session:
         self.env.pop("NO_AT_BRIDGE", None)
         self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
 
+    def start_tray_host(self):
+        """Starts a tray host (trayer) now, for a case that begins without one."""
+        if self.tray_window is None:
+            self._start_tray()
+
+    def stop_tray_host(self):
+        """Ends the running tray host, as a desktop panel that exits would."""
+        for i, (label, proc) in enumerate(self.procs):
+            if label == "trayer":
+                proc.terminate()
+                proc.wait(timeout=5)
+                del self.procs[i]
+                break
+        self.tray_window = None
+
     def _start_program(self):
         # The file dialogs start in the working folder: make it the private home.
         home = self.env["HOME"]

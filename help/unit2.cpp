@@ -4,8 +4,11 @@
 
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QLabel>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 #include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
@@ -122,7 +125,7 @@ QGroupBox *makeGroupBox(QWidget *page, const char *name, const QString &title, c
     return box;
 }
 
-// A label that shows its lines as stored: plain text, no wrapping, blanks kept.
+// A label that shows its lines as given: plain text, no wrapping, blanks kept.
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QPoint &at,
                   const QColor &colour, const QFont &font)
 {
@@ -142,6 +145,43 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const 
     return label;
 }
 
+// The frame a window manager puts round a top-level window is known only
+// once it has framed one: a window about to be shown for the first time
+// borrows the frame of one already on screen (the main window), and is put
+// right once its own frame is known.
+QMargins borrowedFrame()
+{
+    for (const QWindow *w : QGuiApplication::topLevelWindows())
+        if (w->isVisible() && (w->type() == Qt::Window || w->type() == Qt::Dialog) && !w->frameMargins().isNull())
+            return w->frameMargins();
+    return {};
+}
+
+// Where the frame's top-left corner goes for the framed window to sit in the
+// middle of the desktop.
+QPoint centredFrameCorner(const QSize &client, const QMargins &frame)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QRect desktop = screen->geometry();
+    const QSize outer = client.grownBy(frame);
+    return desktop.topLeft() + QPoint((desktop.width() - outer.width()) / 2, (desktop.height() - outer.height()) / 2);
+}
+
+// A dialog frame shows no icon of the application in its title bar. The
+// window system takes a null icon for "the application's"; this one is not
+// null but has no picture, so the window names no icon at all.
+class NoPictureIconEngine final : public QIconEngine
+{
+public:
+    QIconEngine *clone() const override { return new NoPictureIconEngine; }
+    bool isNull() override { return false; }
+    void paint(QPainter *, const QRect &, QIcon::Mode, QIcon::State) override {}
+    QPixmap pixmap(const QSize &, QIcon::Mode, QIcon::State) override { return {}; }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {}; }
+};
+
 } // namespace
 
 TForm2::TForm2(QWidget *parent)
@@ -151,6 +191,7 @@ TForm2::TForm2(QWidget *parent)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("說明"));
+    setWindowIcon(QIcon(new NoPictureIconEngine));
     setFixedSize(377, 298);
     // Closing the help window never ends the program, even when it is the
     // last window on screen (the main window may be hidden in the tray).
@@ -214,21 +255,30 @@ void TForm2::showHelp()
 
 void TForm2::setVisible(bool visible)
 {
-    if (visible && !m_placed) {
+    const bool firstShow = visible && !m_placed;
+    if (firstShow) {
         m_placed = true;
         centreOnDesktop();
     }
     QWidget::setVisible(visible);
+    if (firstShow)
+        QTimer::singleShot(0, this, [this] { recentreOnceFramed(0); });
 }
 
 void TForm2::centreOnDesktop()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
+    m_assumedFrame = borrowedFrame();
+    move(centredFrameCorner(size(), m_assumedFrame));
+}
+
+void TForm2::recentreOnceFramed(int attempt)
+{
+    const QWindow *window = windowHandle();
+    const QMargins frame = window ? window->frameMargins() : QMargins();
+    if (frame.isNull() && attempt < 50 && isVisible()) {
+        QTimer::singleShot(20, this, [this, attempt] { recentreOnceFramed(attempt + 1); });
         return;
-    const QRect desktop = screen->geometry();
-    // Before the first show the frame is not known yet; the client size stands in for it.
-    const QSize outer = frameGeometry().size();
-    move(desktop.x() + (desktop.width() - outer.width()) / 2,
-         desktop.y() + (desktop.height() - outer.height()) / 2);
+    }
+    if (frame != m_assumedFrame && isVisible())
+        move(centredFrameCorner(size(), frame));
 }

@@ -4,6 +4,7 @@
 // place where the user left it.
 #pragma once
 
+#include <QMargins>
 #include <QWidget>
 
 class QGroupBox;
@@ -37,7 +38,11 @@ public:
     QLabel *Label5;       // caution
 
 private:
+    // Centred with its frame the first time it is shown; afterwards it stays
+    // where the user leaves it.
     void centreOnDesktop();
+    void recentreOnceFramed(int attempt);
 
-    bool m_placed = false; // centred once; afterwards it stays where the user leaves it
+    bool m_placed = false;
+    QMargins m_assumedFrame;
 };

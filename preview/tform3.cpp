@@ -6,13 +6,38 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
-// Client area 536 x 341; with its frame the window measures 544 x 375.
+// Client area 536 x 341; the frame is the window manager's.
 constexpr QSize kClientSize(536, 341);
-constexpr QSize kOuterSize(544, 375);
+
+// The frame a window manager puts round a top-level window is known only
+// once it has framed one: a window about to be shown for the first time
+// borrows the frame of one already on screen (the main window), and is put
+// right once its own frame is known.
+QMargins borrowedFrame()
+{
+    for (const QWindow *w : QGuiApplication::topLevelWindows())
+        if (w->isVisible() && (w->type() == Qt::Window || w->type() == Qt::Dialog) && !w->frameMargins().isNull())
+            return w->frameMargins();
+    return {};
+}
+
+// Where the frame's top-left corner goes for the framed window to sit in the
+// middle of the desktop.
+QPoint centredFrameCorner(const QSize &client, const QMargins &frame)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QRect desktop = screen->geometry();
+    const QSize outer = client.grownBy(frame);
+    return desktop.topLeft() + QPoint((desktop.width() - outer.width()) / 2, (desktop.height() - outer.height()) / 2);
+}
 
 } // namespace
 
@@ -50,15 +75,64 @@ void TForm3::showAndRaise()
 
 void TForm3::showEvent(QShowEvent *event)
 {
-    // Centred on the desktop the first time; afterwards the window stays
-    // where the user puts it.
-    if (!m_placed && !event->spontaneous()) {
+    // Centred, frame included, on the desktop the first time; afterwards the
+    // window stays where the user puts it.
+    const bool firstShow = !m_placed && !event->spontaneous();
+    if (firstShow) {
         m_placed = true;
-        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-            const QRect desktop = screen->geometry();
-            move(desktop.x() + (desktop.width() - kOuterSize.width()) / 2,
-                 desktop.y() + (desktop.height() - kOuterSize.height()) / 2);
-        }
+        m_assumedFrame = borrowedFrame();
+        move(centredFrameCorner(size(), m_assumedFrame));
     }
     QWidget::showEvent(event);
+    if (firstShow)
+        QTimer::singleShot(0, this, [this] { recentreOnceFramed(0); });
+}
+
+bool TForm3::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+        if (const QWindow *window = windowHandle(); window && !window->frameMargins().isNull())
+            m_frameCorner = frameGeometry().topLeft();
+        break;
+    case QEvent::WinIdChange:
+        // The web engine's view makes the window anew when it moves in; the
+        // new one is framed afresh and would land off the old one's place.
+        if (m_placed && isVisible()) {
+            if (const std::optional<QPoint> corner = m_frameCorner) {
+                QTimer::singleShot(0, this, [this, corner] { keepFrameAt(*corner, 0); });
+            } else {
+                // Made anew before its first frame was known: centred afresh.
+                m_assumedFrame = QMargins();
+                QTimer::singleShot(0, this, [this] { recentreOnceFramed(0); });
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void TForm3::keepFrameAt(QPoint corner, int attempt)
+{
+    const QWindow *window = windowHandle();
+    if ((!window || window->frameMargins().isNull()) && attempt < 50 && isVisible()) {
+        QTimer::singleShot(20, this, [this, corner, attempt] { keepFrameAt(corner, attempt + 1); });
+        return;
+    }
+    if (isVisible() && frameGeometry().topLeft() != corner)
+        move(corner);
+}
+
+void TForm3::recentreOnceFramed(int attempt)
+{
+    const QWindow *window = windowHandle();
+    const QMargins frame = window ? window->frameMargins() : QMargins();
+    if (frame.isNull() && attempt < 50 && isVisible()) {
+        QTimer::singleShot(20, this, [this, attempt] { recentreOnceFramed(attempt + 1); });
+        return;
+    }
+    if (frame != m_assumedFrame && isVisible())
+        move(centredFrameCorner(size(), frame));
 }

@@ -3,7 +3,10 @@
 // for the whole run; closing it only hides it, and it keeps its page.
 #pragma once
 
+#include <QMargins>
+#include <QPoint>
 #include <QWidget>
+#include <optional>
 
 class WebBrowser;
 
@@ -20,8 +23,14 @@ public:
     WebBrowser *WB;
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    void recentreOnceFramed(int attempt);
+    void keepFrameAt(QPoint corner, int attempt);
+
     bool m_placed = false;
+    QMargins m_assumedFrame;
+    std::optional<QPoint> m_frameCorner; // where the frame last was, once known
 };

@@ -15,8 +15,8 @@ void TForm1::setupTray()
     ImageList1->Add(trayImage(0));
     ImageList1->Add(trayImage(1));
 
-    // The stored settings, written in their stored order while loading; the
-    // icon is added when loading ends.
+    // The icon's settings, written while loading: the icon is added once,
+    // complete, when loading ends.
     TApplicationEvents::setMainWindow(this);
     QXTrayIcon1 = new TQXTrayIcon(this);
     QXTrayIcon1->BeginLoading();

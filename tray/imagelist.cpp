@@ -15,8 +15,3 @@ QIcon TImageList::GetIcon(int index) const
 {
     return index >= 0 && index < Count() ? m_images.at(index) : QIcon();
 }
-
-void TImageList::Clear()
-{
-    m_images.clear();
-}

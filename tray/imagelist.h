@@ -17,7 +17,6 @@ public:
     int Add(const QIcon &image);
     // Image index as an icon; a null icon when index is outside the list.
     QIcon GetIcon(int index) const;
-    void Clear();
 
 private:
     QList<QIcon> m_images;

@@ -3,12 +3,17 @@
 #include "text/codepage.h"
 #include "tray/applicationevents.h"
 #include "tray/globalhotkey.h"
+#include "tray/trayhostwatcher.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QIconEngine>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QTimer>
+#include <QWidget>
 #include <chrono>
 #include <string_view>
 
@@ -121,7 +126,9 @@ std::vector<std::uint32_t> TTrayClickTranslator::translate(QSystemTrayIcon::Acti
 
 TQtTrayPlatform::TQtTrayPlatform(QObject *parent)
     : QObject(parent)
+    , m_hostWatcher(new TTrayHostWatcher(this))
 {
+    connect(m_hostWatcher, &TTrayHostWatcher::changed, this, &TQtTrayPlatform::hostChanged);
 }
 
 // The icons are children and go with the platform.
@@ -160,15 +167,59 @@ void TQtTrayPlatform::post(TWindowHandle wnd, std::uint32_t msg, quintptr wParam
         Qt::QueuedConnection);
 }
 
+void TQtTrayPlatform::postMouse(const IconKey &key, std::uint32_t mouseMessage)
+{
+    const auto it = m_icons.find(key);
+    if (it != m_icons.end() && it->second.callbackMessage != 0)
+        post(key.first, it->second.callbackMessage, key.second, static_cast<qintptr>(mouseMessage));
+}
+
 void TQtTrayPlatform::activated(IconKey key, QSystemTrayIcon::ActivationReason reason)
 {
     const auto it = m_icons.find(key);
     if (it == m_icons.end())
         return;
     Icon &entry = it->second;
+    // The toolkit reports an activation on the button press; where the icon's
+    // own window is known, its releases are reported instead (eventFilter).
+    if (entry.drawn)
+        return;
     for (std::uint32_t mouseMessage : entry.clicks.translate(reason, monotonicMs(), QApplication::doubleClickInterval()))
-        if (entry.callbackMessage != 0)
-            post(key.first, entry.callbackMessage, key.second, static_cast<qintptr>(mouseMessage));
+        postMouse(key, mouseMessage);
+}
+
+bool TQtTrayPlatform::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
+        return false;
+    for (const auto &[key, entry] : m_icons) {
+        if (entry.drawn != watched)
+            continue;
+        const auto *mouse = static_cast<const QMouseEvent *>(event);
+        if (type == QEvent::MouseButtonDblClick) {
+            // The second press of a double click.
+            if (mouse->button() == Qt::LeftButton)
+                postMouse(key, WmLButtonDblClk);
+        } else if (entry.drawn->rect().contains(mouse->position().toPoint())) {
+            // A click is a release over the icon; a press dragged away is none.
+            switch (mouse->button()) {
+            case Qt::LeftButton:
+                postMouse(key, WmLButtonUp);
+                break;
+            case Qt::RightButton:
+                postMouse(key, WmRButtonUp);
+                break;
+            case Qt::MiddleButton:
+                postMouse(key, WmMButtonUp);
+                break;
+            default:
+                break;
+            }
+        }
+        break;
+    }
+    return false;
 }
 
 void TQtTrayPlatform::apply(Icon &entry, const TNotifyIconData &data)
@@ -194,7 +245,15 @@ bool TQtTrayPlatform::shellNotifyIcon(std::uint32_t message, const TNotifyIconDa
         connect(entry.icon, &QSystemTrayIcon::activated, this,
                 [this, key](QSystemTrayIcon::ActivationReason reason) { activated(key, reason); });
         apply(entry, data);
+        // On X11 the toolkit makes a small top-level window for the icon,
+        // which the notification area embeds; showing the icon creates it.
+        const QWidgetList before = QApplication::topLevelWidgets();
         entry.icon->show();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (!before.contains(w) && w->windowFlags().testFlag(Qt::BypassWindowManagerHint)) {
+                entry.drawn = w;
+                w->installEventFilter(this);
+            }
         return true;
     }
     case NimModify: {
@@ -205,18 +264,15 @@ bool TQtTrayPlatform::shellNotifyIcon(std::uint32_t message, const TNotifyIconDa
             if (!QSystemTrayIcon::supportsMessages())
                 return false;
             if (!data.szInfo.isEmpty())
-                it->second.icon->showMessage(fromRecordText(data.szInfoTitle), fromRecordText(data.szInfo),
-                                             QSystemTrayIcon::Information, static_cast<int>(data.uTimeout));
+                showBalloon(key, fromRecordText(data.szInfoTitle), fromRecordText(data.szInfo),
+                            static_cast<int>(data.uTimeout));
         }
         return true;
     }
     case NimDelete: {
         if (it == m_icons.end())
             return false;
-        // Not deleted at once: the command may come from inside the icon's own signal.
-        it->second.icon->hide();
-        it->second.icon->deleteLater();
-        m_icons.erase(it);
+        dropIcon(it);
         return true;
     }
     default:
@@ -224,9 +280,66 @@ bool TQtTrayPlatform::shellNotifyIcon(std::uint32_t message, const TNotifyIconDa
     }
 }
 
+void TQtTrayPlatform::dropIcon(std::map<IconKey, Icon>::iterator it)
+{
+    // Not deleted at once: the command may come from inside the icon's own signal.
+    it->second.icon->hide();
+    it->second.icon->deleteLater();
+    m_icons.erase(it);
+}
+
+void TQtTrayPlatform::showBalloon(const IconKey &key, const QString &title, const QString &text, int timeoutMs)
+{
+    // The balloon points at the icon, so it waits (without blocking) until the
+    // notification area has given the icon its place. An icon that only its
+    // toolkit window places sits at the origin until it is embedded; one that
+    // the notification area draws itself has no geometry and needs no wait.
+    QSystemTrayIcon *icon = m_icons.at(key).icon;
+    const auto placed = [icon] {
+        const QRect where = icon->geometry();
+        return !where.isValid() || where.topLeft() != QPoint(0, 0);
+    };
+    const auto show = [icon, title, text, timeoutMs] {
+        icon->showMessage(title, text, QSystemTrayIcon::Information, timeoutMs);
+    };
+    if (placed()) {
+        show();
+        return;
+    }
+    auto *poll = new QTimer(icon); // goes with the icon if it is deleted first
+    poll->setInterval(20);
+    QElapsedTimer waited;
+    waited.start();
+    connect(poll, &QTimer::timeout, icon, [poll, waited, placed, show] {
+        if (!placed() && !waited.hasExpired(kBalloonPlacementWaitMs))
+            return;
+        poll->deleteLater();
+        poll->stop();
+        show();
+    });
+    poll->start();
+}
+
+void TQtTrayPlatform::hostChanged()
+{
+    // Whatever the toolkit made of the change, the icons start afresh: gone
+    // with the notification area that left, and added anew by their owners
+    // to one that came.
+    while (!m_icons.empty())
+        dropIcon(m_icons.begin());
+    const std::uint32_t message = QSystemTrayIcon::isSystemTrayAvailable() ? WmTaskbarCreated : WmTaskbarGone;
+    for (const auto &[wnd, method] : m_windows)
+        post(wnd, message, 0, 0);
+}
+
 bool TQtTrayPlatform::shellIsVersion5()
 {
     return QSystemTrayIcon::supportsMessages();
+}
+
+bool TQtTrayPlatform::iconShown(TWindowHandle wnd, std::uint32_t id)
+{
+    return m_icons.count({wnd, id}) != 0 && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void TQtTrayPlatform::showAppWindow(int cmdShow)

@@ -23,16 +23,11 @@ TQXTrayIcon::TQXTrayIcon(QObject *AOwner, TTrayPlatform &platform)
     , FPlatform(&platform)
 {
     CheckShellVersion();
-    FImageIndex = -1;
     FWindowHandle = FPlatform->allocateHWnd([this](TMessage &Message) { WndProc(Message); });
-    FIcon = QIcon();
     FTimer = new QTimer(this);
-    FTimer->stop();
     connect(FTimer, &QTimer::timeout, this, &TQXTrayIcon::TimerTick);
-    FDefaultIcon = FPlatform->loadStockIcon(idiWINLOGO);
-    FWinIcon = idiWINLOGO;
-    FInterval = 1000;
-    FTimer->setInterval(1000);
+    FDefaultIcon = FPlatform->loadStockIcon(FWinIcon);
+    FTimer->setInterval(FInterval);
 }
 
 TQXTrayIcon::~TQXTrayIcon()
@@ -140,6 +135,7 @@ void TQXTrayIcon::AddIcon()
     if (FDesigning && !FShowAtDesignTime)
         return;
     UpdateIconData();
+    FIconWanted = true;
     FPlatform->shellNotifyIcon(NimAdd, iconDataInUse());
 }
 
@@ -153,6 +149,7 @@ void TQXTrayIcon::ModifyIcon()
 
 void TQXTrayIcon::DeleteIcon()
 {
+    FIconWanted = false;
     FPlatform->shellNotifyIcon(NimDelete, iconDataInUse());
 }
 
@@ -196,6 +193,14 @@ void TQXTrayIcon::WndProc(TMessage &Message)
         }
         Message.Result = 0;
         break;
+    case WmTaskbarCreated:
+        TaskbarCreated();
+        Message.Result = 0;
+        break;
+    case WmTaskbarGone:
+        TaskbarGone();
+        Message.Result = 0;
+        break;
     default:
         Message.Result = FPlatform->defWindowProc(FWindowHandle, Message.Msg, Message.WParam, Message.LParam);
         break;
@@ -214,6 +219,7 @@ void TQXTrayIcon::DoRightClick()
 
 void TQXTrayIcon::RestoreApp()
 {
+    FAppHidden = false;
     FPlatform->showAppWindow(SwShow);
     FPlatform->showAppWindow(SwRestore);
 }
@@ -222,7 +228,27 @@ void TQXTrayIcon::AppMinimize(QObject *Sender)
 {
     if (FOldOnMinimize)
         FOldOnMinimize(Sender);
+    // Without an icon to click, a hidden application could not be brought
+    // back at all: it stays on the taskbar as an ordinary minimised window.
+    if (!FPlatform->iconShown(FWindowHandle, 0))
+        return;
     FPlatform->showAppWindow(SwHide);
+    FAppHidden = true;
+}
+
+void TQXTrayIcon::TaskbarCreated()
+{
+    // An icon refused for want of a notification area, or lost with the one
+    // that went away, goes into the new one.
+    if (FIconWanted)
+        AddIcon();
+}
+
+void TQXTrayIcon::TaskbarGone()
+{
+    // The icon was the only way back to the hidden application.
+    if (FAppHidden)
+        RestoreApp();
 }
 
 void TQXTrayIcon::TimerTick()

@@ -5,10 +5,16 @@
 // register one system-wide hot key and can take the application off the
 // taskbar while it is minimised.
 //
-// Properties are written like a stored form description would write them:
-// between BeginLoading() and EndLoading() icon refreshes wait, everything else
-// takes effect at once, and EndLoading() adds the icon when Active is set.
+// The owner sets it up between BeginLoading() and EndLoading(): meanwhile icon
+// refreshes wait, every other effect of a property happens at once, and
+// EndLoading() adds the icon when Active is set, complete with its settings.
 // Writing a property with the value it already has does nothing at all.
+//
+// The application is taken off the taskbar on a minimise only while the icon
+// is really in a notification area; otherwise it stays an ordinary minimised
+// window. When a notification area appears, an icon that should be shown is
+// added to it; when it goes away while the application is hidden, the
+// application comes back.
 #pragma once
 
 #include "tray/applicationevents.h"
@@ -43,14 +49,13 @@ public:
     // True: the shell accepted the balloon. False on a shell without balloons.
     bool ShowBalloon(const QString &Title, const QString &Text, int Timeout);
 
-    // Component state: loading a stored description, and sitting in a form
-    // designer (false in the program).
+    // Component state: being set up by the owner (between BeginLoading and
+    // EndLoading), and sitting in a form designer (false in the program).
     void BeginLoading();
     // Ends loading and runs the after-loading hook.
     void EndLoading();
     bool Loading() const { return FLoading; }
     void setDesigning(bool value) { FDesigning = value; }
-    bool Designing() const { return FDesigning; }
 
     bool Active() const { return FActive; }
     void setActive(bool value);
@@ -104,6 +109,8 @@ private:
     void RestoreApp();
     void AppMinimize(QObject *Sender);
     void TimerTick();
+    void TaskbarCreated();
+    void TaskbarGone();
 
     TNotifyIconData &iconDataInUse() { return FShellV5 ? FIconDataEx : FIconData; }
     void watchRemoval(QObject *component);
@@ -123,9 +130,9 @@ private:
     QString FHint;
     QIcon FIcon;
     int FAnimIndex = 0;
-    int FImageIndex = 0;
+    int FImageIndex = -1;
     TImageList *FImageList = nullptr;
-    int FInterval = 0;
+    int FInterval = 1000;
     TNotifyEvent FOldOnMinimize;
     QMenu *FPopupMenu = nullptr;
     TShortCut FShortCut = 0;
@@ -136,4 +143,10 @@ private:
     QTimer *FTimer = nullptr;
     bool FUseAppIcon = false;
     TIDI_Icons FWinIcon = idiWINLOGO;
+    // An add got past loading and designing, and no delete came since: the icon
+    // belongs in the notification area, and goes back into a new one.
+    bool FIconWanted = false;
+    // AppMinimize took the application off the screen and nothing brought
+    // it back yet.
+    bool FAppHidden = false;
 };

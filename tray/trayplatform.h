@@ -68,6 +68,11 @@ inline constexpr std::uint32_t WmRButtonUp = 0x0205;
 inline constexpr std::uint32_t WmMButtonUp = 0x0208;
 // The callback message the component asks the notification area to send.
 inline constexpr std::uint32_t WmTrayCallback = WmUser + 1033; // 0x0809
+// Sent to every message window when a notification area appears (also one
+// that replaces another), and when the notification area goes away: its
+// icons are gone then, and an icon is shown again only by adding it anew.
+inline constexpr std::uint32_t WmTaskbarCreated = 0xC0A0;
+inline constexpr std::uint32_t WmTaskbarGone = 0xC0A1;
 // Commands for the application's own window.
 inline constexpr int SwHide = 0;
 inline constexpr int SwShow = 5;
@@ -118,6 +123,10 @@ public:
     // Whether the notification area takes the newer record layout, the one
     // with balloons.
     virtual bool shellIsVersion5() = 0;
+    // Whether the icon of wnd and id is in a notification area right now:
+    // added and not deleted, and the notification area that took it still
+    // there.
+    virtual bool iconShown(TWindowHandle wnd, std::uint32_t id) = 0;
 
     // SwHide, SwShow or SwRestore on the application's own window.
     virtual void showAppWindow(int cmdShow) = 0;

@@ -1,6 +1,7 @@
 """The notification-area icon with a real tray host (trayer): it docks in the
 panel, its tooltip reads "Plumora 3.0", it blinks between its two pictures once
-a second, and the welcome balloon shows once at start-up and goes away.
+a second, and the welcome balloon shows once at start-up, at the icon, and
+goes away.
 
 Tooltip text: the tooltip window carries no text of its own that X tools can
 read (Qt names every tooltip window after the application, "Plumora 3.0"
@@ -99,11 +100,18 @@ def run(s):
     # The balloon shows with the main window, for three seconds: read it first.
     balloon = s.wait_for_tooltip(timeout=20.0)
     balloon_picture, balloon_text = read_balloon(s, balloon)
+    bg = s.geometry(balloon)
     w = MainWindow.wait(s)
     icon = TrayIcon.wait(s)
     g = icon.geometry()
     check(g["width"] >= 16 and g["height"] >= 16, f"the docked tray icon is only {g['width']}x{g['height']} px")
     check(s.map_state(icon.wid) == "IsViewable", "the docked tray icon is not viewable")
+    # The balloon points at the icon: it spans the icon's centre across and
+    # hangs from the panel's edge where the icon sits.
+    cx, cy = icon.centre()
+    check(bg["x"] <= cx <= bg["x"] + bg["width"] and abs(bg["y"] - cy) <= g["height"],
+          f"the welcome balloon shows at {bg['x']},{bg['y']} ({bg['width']}x{bg['height']}), "
+          f"not at the tray icon centred at {cx},{cy}")
 
     # The balloon's timeout is 3 s: it goes by itself.
     s.wait_gone(balloon, timeout=10.0)

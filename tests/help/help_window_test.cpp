@@ -9,7 +9,9 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
@@ -193,6 +195,16 @@ TEST_F(HelpWindow, FrameIsAFixedSizeDialogWithACloseBoxOnly)
     EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowContextHelpButtonHint));
     EXPECT_FALSE(form->isVisible()); // created hidden
+}
+
+TEST_F(HelpWindow, DialogFrameCarriesNoApplicationIcon)
+{
+    QPixmap red(32, 32);
+    red.fill(Qt::red);
+    QApplication::setWindowIcon(QIcon(red));
+    for (int size : {16, 32, 48})
+        EXPECT_TRUE(form->windowIcon().pixmap(size).isNull()) << size << " px";
+    QApplication::setWindowIcon(QIcon());
 }
 
 TEST_F(HelpWindow, ComponentsSitWhereTheLayoutPutsThem)

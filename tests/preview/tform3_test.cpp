@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -62,9 +63,12 @@ TEST_F(PreviewWindow, FirstShowCentresTheFramedWindowOnTheDesktop)
     form->showAndRaise();
     EXPECT_TRUE(form->isVisible());
     const QRect desktop = QGuiApplication::primaryScreen()->geometry();
-    // The 544 x 375 framed window, centred.
-    EXPECT_EQ(form->pos(), QPoint(desktop.x() + (desktop.width() - 544) / 2,
-                                  desktop.y() + (desktop.height() - 375) / 2));
+    // The framed window, centred (the frame is the window system's own, known
+    // once the window is on screen).
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return (form->frameGeometry().center() - desktop.center()).manhattanLength() <= 1; }, 2000))
+        << "frame centre off by " << (form->frameGeometry().center() - desktop.center()).x() << ","
+        << (form->frameGeometry().center() - desktop.center()).y();
 }
 
 TEST_F(PreviewWindow, StaysWhereTheUserLeftItWhenShownAgain)

@@ -240,35 +240,73 @@ TEST(QtTrayPlatformDesktop, IconCarriesTheRecordAndReportsClicks)
     tray.OnClick = [&](QObject *) { ++clicks; };
     tray.OnDblClick = [&](QObject *) { ++doubleClicks; };
     tray.OnRightClick = [&](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { ++rightClicks; };
-    emit icon->activated(QSystemTrayIcon::Trigger);
-    emit icon->activated(QSystemTrayIcon::Context);
-    EXPECT_EQ(clicks, 0) << "delivered from the event loop";
-    EXPECT_TRUE(eventually([&] { return clicks == 1; }));
-    EXPECT_TRUE(eventually([&] { return rightClicks == 1; }));
-    emit icon->activated(QSystemTrayIcon::DoubleClick);
-    EXPECT_TRUE(eventually([&] { return doubleClicks == 1; }));
-    EXPECT_TRUE(eventually([&] { return clicks == 2; }));
 
-    // Real clicks of the X server's mouse on the icon, where xdotool can make them.
     const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    // Placed once the notification area has embedded it.
+    eventually([&] { return icon->geometry().topLeft() != QPoint(0, 0); });
     const QRect area = icon->geometry();
+    const bool realMouse = QGuiApplication::platformName() == QLatin1String("xcb") && !xdotool.isEmpty()
+                           && area.isValid();
     if (qEnvironmentVariableIsSet("PLUMORA_TRAY_REQUIRE_DESKTOP")) {
-        ASSERT_FALSE(xdotool.isEmpty());
-        ASSERT_TRUE(area.isValid());
+        ASSERT_TRUE(realMouse) << "needs X11, xdotool and a placed icon";
     }
-    if (QGuiApplication::platformName() == QLatin1String("xcb") && !xdotool.isEmpty() && area.isValid()) {
+    if (!realMouse) {
+        // Only the toolkit's activations tell of clicks here.
+        emit icon->activated(QSystemTrayIcon::Trigger);
+        emit icon->activated(QSystemTrayIcon::Context);
+        EXPECT_EQ(clicks, 0) << "delivered from the event loop";
+        EXPECT_TRUE(eventually([&] { return clicks == 1; }));
+        EXPECT_TRUE(eventually([&] { return rightClicks == 1; }));
+        emit icon->activated(QSystemTrayIcon::DoubleClick);
+        EXPECT_TRUE(eventually([&] { return doubleClicks == 1; }));
+        EXPECT_TRUE(eventually([&] { return clicks == 2; }));
+    } else {
+        // Real presses and releases of the X server's mouse on the icon.
+        const auto mouse = [&](const QStringList &args) { QProcess::execute(xdotool, args); };
+        const auto settle = [] { QTest::qWait(300); };
         const QString x = QString::number(area.center().x()), y = QString::number(area.center().y());
-        QProcess::execute(xdotool, {QStringLiteral("mousemove"), x, y});
+        mouse({QStringLiteral("mousemove"), x, y});
         QTest::qWait(100);
-        QProcess::execute(xdotool, {QStringLiteral("click"), QStringLiteral("1")});
-        EXPECT_TRUE(eventually([&] { return clicks == 3; }));
+
+        struct Press
+        {
+            const char *intent;
+            const char *button;
+            int &count;
+        };
+        const Press presses[] = {{"left button", "1", clicks}, {"right button", "3", rightClicks}};
+        for (const Press &p : presses) {
+            SCOPED_TRACE(p.intent);
+            mouse({QStringLiteral("mousedown"), QLatin1String(p.button)});
+            settle();
+            EXPECT_EQ(p.count, 0) << "nothing while the button is held";
+            mouse({QStringLiteral("mouseup"), QLatin1String(p.button)});
+            EXPECT_TRUE(eventually([&] { return p.count == 1; }));
+            QTest::qWait(QApplication::doubleClickInterval() + 100);
+        }
+
+        // A press dragged away from the icon is no click.
+        mouse({QStringLiteral("mousedown"), QStringLiteral("1")});
+        mouse({QStringLiteral("mousemove"), QString::number(area.center().x() + 200),
+               QString::number(area.center().y() + 200)});
+        mouse({QStringLiteral("mouseup"), QStringLiteral("1")});
+        settle();
+        EXPECT_EQ(clicks, 1);
+        mouse({QStringLiteral("mousemove"), x, y});
         QTest::qWait(QApplication::doubleClickInterval() + 100);
-        QProcess::execute(xdotool, {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                                    QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
-        EXPECT_TRUE(eventually([&] { return doubleClicks == 2; }));
-        QTest::qWait(200);
-        EXPECT_EQ(clicks, 5) << "both releases of the double click are clicks";
-        EXPECT_EQ(doubleClicks, 2);
+
+        mouse({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+               QStringLiteral("80"), QStringLiteral("1")});
+        EXPECT_TRUE(eventually([&] { return doubleClicks == 1 && clicks == 3; }));
+        settle();
+        EXPECT_EQ(clicks, 3) << "both releases of the double click are clicks";
+        EXPECT_EQ(doubleClicks, 1);
+        EXPECT_EQ(rightClicks, 1);
+
+        // The toolkit's activation comes with the press: it is not the click.
+        emit icon->activated(QSystemTrayIcon::Trigger);
+        settle();
+        EXPECT_EQ(clicks, 3);
     }
 
     EXPECT_EQ(tray.ShowBalloon(QStringLiteral("歡迎使用"), QStringLiteral("Plumora 3.0"), 3000),
@@ -310,7 +348,12 @@ TEST(QtTrayPlatformDesktop, MinimisedApplicationWaitsInTheTrayUntilTheIconIsClic
     minimiseByWindowManager();
     EXPECT_TRUE(eventually([&] { return !main.isVisible(); }));
 
-    emit icon->activated(QSystemTrayIcon::Trigger);
+    // A click on the icon, as the user makes it.
+    eventually([&] { return icon->geometry().topLeft() != QPoint(0, 0); });
+    const QPoint at = icon->geometry().center();
+    QProcess::execute(QStandardPaths::findExecutable(QStringLiteral("xdotool")),
+                      {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                       QStringLiteral("click"), QStringLiteral("1")});
     EXPECT_TRUE(eventually([&] { return main.isVisible() && !main.isMinimized(); }));
 
     // With the mode off, minimising leaves the window where it is.
@@ -322,6 +365,92 @@ TEST(QtTrayPlatformDesktop, MinimisedApplicationWaitsInTheTrayUntilTheIconIsClic
     QTest::qWait(300);
     EXPECT_TRUE(main.isVisible());
     TApplicationEvents::setMainWindow(nullptr);
+}
+
+// A notification area that comes and goes, on an X server that starts
+// without one: trayer is started and ended here.
+class TrayHostDesktop : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")
+            || QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            SKIP_UNLESS_DESKTOP_REQUIRED("needs X11, trayer and xdotool");
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            SKIP_UNLESS_DESKTOP_REQUIRED("a notification area is there already");
+    }
+    void TearDown() override
+    {
+        stopHost();
+        TApplicationEvents::setMainWindow(nullptr);
+        TApplicationEvents::setOnMinimize(nullptr);
+    }
+
+    bool startHost()
+    {
+        host = std::make_unique<QProcess>();
+        host->start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                               QStringLiteral("right"), QStringLiteral("--widthtype"),
+                                               QStringLiteral("request"), QStringLiteral("--height"),
+                                               QStringLiteral("24")});
+        return host->waitForStarted();
+    }
+    void stopHost()
+    {
+        if (!host)
+            return;
+        host->kill();
+        host->waitForFinished();
+        host.reset();
+    }
+    void minimiseByWindowManager(QWidget &w)
+    {
+        QProcess::execute(QStandardPaths::findExecutable(QStringLiteral("xdotool")),
+                          {QStringLiteral("windowminimize"), QString::number(w.winId())});
+    }
+
+    std::unique_ptr<QProcess> host;
+};
+
+TEST_F(TrayHostDesktop, TheApplicationHidesOnlyWhileANotificationAreaHoldsItsIcon)
+{
+    QWidget main;
+    main.resize(300, 200);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    TApplicationEvents::setMainWindow(&main);
+    TQtTrayPlatform p;
+    TQXTrayIcon tray(nullptr, p);
+    tray.setHideAppOnMinimize(true);
+    tray.setShowOnClick(true);
+    tray.setActive(true);
+    EXPECT_EQ(p.trayIcon(1, 0), nullptr) << "no notification area takes it";
+
+    // No notification area: an ordinary minimised window.
+    minimiseByWindowManager(main);
+    ASSERT_TRUE(eventually([&] { return main.isMinimized(); }));
+    QTest::qWait(500);
+    EXPECT_TRUE(main.isVisible()) << "still on the taskbar";
+    main.showNormal();
+    ASSERT_TRUE(eventually([&] { return !main.isMinimized(); }));
+
+    // One appears: the icon goes into it, and minimising hides the application.
+    ASSERT_TRUE(startHost());
+    ASSERT_TRUE(eventually([&] { return p.trayIcon(1, 0) && p.trayIcon(1, 0)->isVisible(); }));
+    QTest::qWait(300);
+    minimiseByWindowManager(main);
+    ASSERT_TRUE(eventually([&] { return !main.isVisible(); }));
+
+    // It goes away while the application is hidden: the application comes back.
+    stopHost();
+    EXPECT_TRUE(eventually([&] { return main.isVisible() && !main.isMinimized(); }));
+    EXPECT_EQ(p.trayIcon(1, 0), nullptr);
+
+    // And the next one takes the icon again.
+    ASSERT_TRUE(startHost());
+    EXPECT_TRUE(eventually([&] { return p.trayIcon(1, 0) && p.trayIcon(1, 0)->isVisible(); }));
 }
 
 // A system-wide hot key pressed by another program reaches OnShortCut. Needs

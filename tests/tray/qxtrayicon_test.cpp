@@ -424,7 +424,7 @@ struct StateCase
     bool modifies;
 };
 
-TEST_F(TrayIconTest, LoadingAndDesigningHoldBackAddAndModifyByTheStateRule)
+TEST_F(TrayIconTest, LoadingAndDesigningHoldBackAddAndModify)
 {
     const StateCase cases[] = {
         {"running", false, false, false, true, true},
@@ -452,7 +452,7 @@ TEST_F(TrayIconTest, LoadingAndDesigningHoldBackAddAndModifyByTheStateRule)
     }
 }
 
-// The main window's stored settings, written as its description is loaded.
+// The main window's icon settings, written between BeginLoading and EndLoading.
 TEST_F(TrayIconTest, LoadingAppliesEveryEffectAtOnceButAddsTheIconOnlyWhenLoaded)
 {
     int previousMinimizes = 0;
@@ -483,8 +483,8 @@ TEST_F(TrayIconTest, LoadingAppliesEveryEffectAtOnceButAddsTheIconOnlyWhenLoaded
     EXPECT_EQ(loaded[0].kind, RecordedCall::LoadIcon);
     EXPECT_EQ(loaded[0].icon, idiQUESTION);
     TApplicationEvents::minimize(qApp);
-    EXPECT_EQ(previousMinimizes, 1);
-    EXPECT_EQ(platform.showWindowCommands(from), std::vector<int>{SwHide}) << "the hook is in";
+    EXPECT_EQ(previousMinimizes, 1) << "the hook is in and chains";
+    EXPECT_TRUE(platform.showWindowCommands(from).empty()) << "no icon yet to come back by";
 
     const std::size_t loadedMark = mark();
     t.EndLoading();
@@ -499,6 +499,9 @@ TEST_F(TrayIconTest, LoadingAppliesEveryEffectAtOnceButAddsTheIconOnlyWhenLoaded
     tick();
     EXPECT_EQ(shownColours(loadedMark), (std::vector<QColor>{kRed, kGreen, kRed}));
     EXPECT_EQ(shortCuts, 0);
+    const std::size_t shownMark = mark();
+    TApplicationEvents::minimize(qApp);
+    EXPECT_EQ(platform.showWindowCommands(shownMark), std::vector<int>{SwHide});
 }
 
 TEST_F(TrayIconTest, MinimiseHookChainsToTheHandlerItReplacedAndPutsItBack)
@@ -513,6 +516,7 @@ TEST_F(TrayIconTest, MinimiseHookChainsToTheHandlerItReplacedAndPutsItBack)
     TApplicationEvents::setOnMinimize(previous);
     QObject app;
     TQXTrayIcon &t = make();
+    t.setActive(true);
 
     t.setHideAppOnMinimize(true);
     std::size_t from = mark();
@@ -543,12 +547,140 @@ TEST_F(TrayIconTest, MinimiseHookChainsToTheHandlerItReplacedAndPutsItBack)
 TEST_F(TrayIconTest, MinimiseHookWithoutAnEarlierHandlerOnlyHides)
 {
     TQXTrayIcon &t = make();
+    t.setActive(true);
     t.setHideAppOnMinimize(true);
     const std::size_t from = mark();
     TApplicationEvents::minimize(qApp);
     EXPECT_EQ(platform.showWindowCommands(from), std::vector<int>{SwHide});
     t.setHideAppOnMinimize(false);
     EXPECT_FALSE(TApplicationEvents::onMinimize());
+}
+
+// Hiding the application leaves the icon as the only way back to it: only an
+// icon that a notification area really holds may take the taskbar's place.
+TEST_F(TrayIconTest, MinimiseHidesTheApplicationOnlyWhileTheIconIsInANotificationArea)
+{
+    struct Case
+    {
+        const char *intent;
+        std::function<void(TQXTrayIcon &, RecordingPlatform &)> setUp;
+        bool hides;
+    };
+    const Case cases[] = {
+        {"the icon is shown", [](TQXTrayIcon &t, RecordingPlatform &) { t.setActive(true); }, true},
+        {"no notification area took the icon",
+         [](TQXTrayIcon &t, RecordingPlatform &p) {
+             p.host = false;
+             t.setActive(true);
+         },
+         false},
+        {"the icon was never added", [](TQXTrayIcon &, RecordingPlatform &) {}, false},
+        {"the icon was removed",
+         [](TQXTrayIcon &t, RecordingPlatform &) {
+             t.setActive(true);
+             t.setActive(false);
+         },
+         false},
+        {"the notification area went away",
+         [](TQXTrayIcon &t, RecordingPlatform &p) {
+             t.setActive(true);
+             p.hostLeaves();
+         },
+         false},
+        {"the icon went into a notification area that came later",
+         [](TQXTrayIcon &t, RecordingPlatform &p) {
+             p.host = false;
+             t.setActive(true);
+             p.hostArrives();
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.intent);
+        platform = RecordingPlatform();
+        TQXTrayIcon &t = make();
+        c.setUp(t, platform);
+        t.setHideAppOnMinimize(true);
+        const std::size_t from = mark();
+        TApplicationEvents::minimize(qApp);
+        EXPECT_EQ(platform.showWindowCommands(from), c.hides ? std::vector<int>{SwHide} : std::vector<int>{});
+        tray.reset();
+    }
+}
+
+TEST_F(TrayIconTest, AnIconGoesIntoEachNotificationAreaThatAppears)
+{
+    TQXTrayIcon &t = make();
+    t.setImageList(&images);
+    t.setImageIndex(1);
+    t.setShowHint(true);
+    t.setHint(QStringLiteral("Plumora 3.0"));
+    platform.host = false;
+    std::size_t from = mark();
+    t.setActive(true);
+    ASSERT_EQ(platform.notifies(from).size(), 1u);
+    EXPECT_EQ(platform.notifies(from)[0].message, NimAdd) << "refused: no notification area";
+
+    from = mark();
+    platform.hostArrives();
+    auto added = platform.notifies(from);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].message, NimAdd);
+    EXPECT_EQ(colourOf(added[0].data.hIcon), kGreen);
+    EXPECT_EQ(added[0].data.szTip, QByteArray("Plumora 3.0"));
+    EXPECT_TRUE(platform.iconShown(platform.window(), 0));
+
+    // Lost with a notification area that leaves, back with the next one.
+    platform.hostLeaves();
+    from = mark();
+    platform.hostArrives();
+    added = platform.notifies(from);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].message, NimAdd);
+
+    // An icon that is not wanted stays out.
+    t.setActive(false);
+    platform.hostLeaves();
+    from = mark();
+    platform.hostArrives();
+    EXPECT_TRUE(platform.notifies(from).empty());
+
+    // A component still being set up adds its icon when it is done, not before.
+    tray.reset();
+    platform = RecordingPlatform();
+    TQXTrayIcon &loading = make();
+    loading.BeginLoading();
+    loading.setActive(true);
+    platform.hostArrives();
+    EXPECT_TRUE(platform.notifies().empty());
+    loading.EndLoading();
+    EXPECT_EQ(platform.notifies().size(), 1u);
+}
+
+TEST_F(TrayIconTest, AHiddenApplicationComesBackWhenTheNotificationAreaGoesAway)
+{
+    TQXTrayIcon &t = make();
+    t.setActive(true);
+    t.setHideAppOnMinimize(true);
+    TApplicationEvents::minimize(qApp);
+    std::size_t from = mark();
+    platform.hostLeaves();
+    EXPECT_EQ(platform.showWindowCommands(from), (std::vector<int>{SwShow, SwRestore}));
+
+    // Shown already: a notification area that leaves changes nothing.
+    platform.hostArrives();
+    from = mark();
+    platform.hostLeaves();
+    EXPECT_TRUE(platform.showWindowCommands(from).empty());
+
+    // Brought back by a click before the notification area went: nothing either.
+    platform.hostArrives();
+    TApplicationEvents::minimize(qApp);
+    t.setShowOnClick(true);
+    platform.trayMouse(WmLButtonUp);
+    from = mark();
+    platform.hostLeaves();
+    EXPECT_TRUE(platform.showWindowCommands(from).empty());
 }
 
 TEST_F(TrayIconTest, DestroyingTheImageListOrPopupMenuEmptiesTheProperty)

@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <map>
 #include <ostream>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,8 @@ class RecordingPlatform : public TTrayPlatform
 public:
     bool version5 = true;
     bool acceptNotify = true;
+    // Whether a notification area is there: without one an add is refused.
+    bool host = true;
     bool refuseHotKeys = false;
     QPoint cursor{140, 90};
     qintptr defaultResult = 42;
@@ -65,6 +68,8 @@ public:
     // Hot keys registered now: (window, id) -> (modifiers, key).
     std::map<std::pair<TWindowHandle, int>, std::pair<unsigned, unsigned>> hotKeys;
     std::map<TWindowHandle, TWndMethod> windows;
+    // Icons in the notification area now: (window, id).
+    std::set<std::pair<TWindowHandle, std::uint32_t>> shownIcons;
     TWindowHandle nextWindow = 0x100;
 
     TWindowHandle allocateHWnd(TWndMethod method) override
@@ -86,9 +91,32 @@ public:
     bool shellNotifyIcon(std::uint32_t message, const TNotifyIconData &data) override
     {
         calls.push_back({RecordedCall::Notify, message, data});
+        const std::pair<TWindowHandle, std::uint32_t> key{data.hWnd, data.uID};
+        if (message == trayapi::NimAdd) {
+            if (!acceptNotify || !host || shownIcons.count(key) != 0)
+                return false;
+            shownIcons.insert(key);
+            return true;
+        }
+        if (message == trayapi::NimDelete)
+            return shownIcons.erase(key) != 0 && acceptNotify;
         return acceptNotify;
     }
     bool shellIsVersion5() override { return version5; }
+    bool iconShown(TWindowHandle wnd, std::uint32_t id) override { return host && shownIcons.count({wnd, id}) != 0; }
+    // The notification area goes away, taking every icon with it, or a new
+    // one comes; the component's window is told, as the platform tells it.
+    void hostLeaves()
+    {
+        host = false;
+        shownIcons.clear();
+        send(trayapi::WmTaskbarGone, 0, 0);
+    }
+    void hostArrives()
+    {
+        host = true;
+        send(trayapi::WmTaskbarCreated, 0, 0);
+    }
     void showAppWindow(int cmdShow) override { calls.push_back({RecordedCall::ShowWindow, 0, {}, cmdShow}); }
     QIcon loadStockIcon(TIDI_Icons icon) override
     {

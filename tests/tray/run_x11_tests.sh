@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs tray tests on a private X server that has a notification area
-# (trayer), so that the real QSystemTrayIcon, real mouse clicks on it and the
+# (trayer) unless PLUMORA_TRAY_NO_HOST is set, so that the real QSystemTrayIcon, real mouse clicks on it and the
 # X11 hot-key grab are exercised. Usage: run_x11_tests.sh TEST_BINARY [ARGS...]
 set -u
 test_binary=$1
@@ -35,14 +35,22 @@ export DISPLAY=":$(head -n1 "$work/display")"
 if command -v openbox >/dev/null; then
     openbox >"$work/openbox.log" 2>&1 &
     openbox_pid=$!
+    # It manages windows once it publishes its client lists.
+    for _ in $(seq 100); do
+        xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | grep -q 'WINDOW' && break
+        sleep 0.1
+    done
 fi
-trayer --edge top --align left --widthtype pixel --width 200 --height 24 >"$work/trayer.log" 2>&1 &
-trayer_pid=$!
-for _ in $(seq 100); do
-    xwininfo -root -tree 2>/dev/null | grep -q '"trayer"' && break
-    sleep 0.1
-done
-sleep 0.5
+# PLUMORA_TRAY_NO_HOST=1: the tests start and end the notification area themselves.
+if [ -z "${PLUMORA_TRAY_NO_HOST:-}" ]; then
+    trayer --edge top --align left --widthtype pixel --width 200 --height 24 >"$work/trayer.log" 2>&1 &
+    trayer_pid=$!
+    for _ in $(seq 100); do
+        xwininfo -root -tree 2>/dev/null | grep -q '"trayer"' && break
+        sleep 0.1
+    done
+    sleep 0.5
+fi
 
 # The desktop tests fail instead of skipping when this server lacks something.
 PLUMORA_TRAY_REQUIRE_DESKTOP=1 QT_QPA_PLATFORM=xcb "$test_binary" "$@"
