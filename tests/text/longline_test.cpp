@@ -186,11 +186,13 @@ TEST_P(LongLineLayout, EveryEditLeavesTheLayoutOfAFreshStart)
         settle();
         for (int line = 0; line < 2; ++line)
             ASSERT_EQ(xOfCharacters(e, line), xOfCharacters(fresh, line)) << "line " << line;
-        if (wrap)
+        if (wrap) {
             ASSERT_EQ(rowStarts(e), rowStarts(fresh));
+        }
     }
-    if (wrap)
+    if (wrap) {
         EXPECT_GT(e.lineCount(), 100); // the line did wrap into many rows
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(WordWrap, LongLineLayout, ::testing::Bool(),
