@@ -2,7 +2,9 @@
 // order, the message loop, and exit.
 #include "app/errorbox.h"
 #include "app/forms.h"
+#include "app/termination.h"
 #include "app/tform1.h"
+#include "document/recovery.h"
 #include "help/unit2.h"
 #include "preview/tform3.h"
 #include "resources/icons.h"
@@ -30,6 +32,16 @@ public:
     }
 };
 
+// Unsaved text outlives a crash, a kill and the end of the session: it is
+// kept in snapshots, offered back at the next start, and a termination
+// signal or the session's end keeps it and ends the program normally.
+void keepUnsavedText(QApplication &app)
+{
+    Form1->keepSnapshots(defaultSnapshotFolder());
+    endNormallyOnTermination(app, [] { Form1->recovery()->keepNow(); });
+    QTimer::singleShot(0, Form1, &TForm1::offerRecoveredText);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -43,7 +55,9 @@ int main(int argc, char **argv)
     Form1->show();
     // The hidden windows are made while the window system maps the main one.
     QTimer::singleShot(0, &app, createSecondaryForms);
+    keepUnsavedText(app);
     const int rc = app.exec();
+    Form1->recovery()->finish();
     delete Form3;
     delete Form2;
     delete Form1;

@@ -6,6 +6,7 @@
 #include "app/errorbox.h"
 #include "app/keyrouter.h"
 #include "document/filecommands.h"
+#include "document/recovery.h"
 #include "help/fonts.h"
 #include "resources/icons.h"
 #include "text/editorarea.h"

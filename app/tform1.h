@@ -31,6 +31,8 @@ class TQXTrayIcon;
 class TImageList;
 class KeyRouter;
 class FileCommands;
+class RecoveryKeeper;
+struct Snapshot;
 
 class TForm1 : public QMainWindow
 {
@@ -198,6 +200,16 @@ public:
     // The current document's path; unset for an untitled document.
     const std::optional<QString> &currentFile() const { return CurrentFile; }
 
+    // Unsaved text kept in snapshots in `folder` and offered back at a later
+    // start; off until the program turns it on. A snapshot follows the last
+    // change after pauseMs, and a change waits at most longestMs for one.
+    void keepSnapshots(const QString &folder, int pauseMs = 2000, int longestMs = 30000);
+    RecoveryKeeper *recovery() const { return m_recovery.get(); }
+    // Offers the text that earlier instances left unsaved.
+    void offerRecoveredText();
+    // A snapshot's text, path and caption come back; the text counts as changed.
+    void restoreSnapshot(const Snapshot &s);
+
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
@@ -220,6 +232,9 @@ private:
     std::optional<QString> CurrentFile;
     KeyRouter *m_keyRouter = nullptr;
     std::unique_ptr<FileCommands> m_files;
+    std::unique_ptr<RecoveryKeeper> m_recovery;
+    // After a file command: a clean text needs no snapshot.
+    void settleRecovery();
     bool m_shown = false;
     bool m_closeConfirmed = false;
 

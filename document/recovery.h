@@ -1,0 +1,91 @@
+// Keeps the editor area's unsaved text in a snapshot (see snapshots.h) and
+// offers the snapshots of instances that ended abnormally back at start.
+//
+// While the text has unsaved changes a snapshot is written a couple of
+// seconds after the typing pauses, and at least every half minute while it
+// goes on. The user-interface thread only copies the widget's buffer; the
+// conversion to the saved bytes and the disk work run on the writer thread.
+// Once the text is clean again (saved, a new or opened document, or the user
+// let it go) the snapshot goes.
+#pragma once
+
+#include "document/snapshots.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class EditorArea;
+class QWidget;
+
+class RecoveryKeeper : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Timing
+    {
+        int pauseMs = 2000;   // after the last change
+        int longestMs = 30000; // from the first change not yet in a snapshot
+    };
+
+    RecoveryKeeper(EditorArea &editor, const std::optional<QString> &currentFile, const QString &folder,
+                   Timing timing, QObject *parent = nullptr);
+    RecoveryKeeper(EditorArea &editor, const std::optional<QString> &currentFile, const QString &folder,
+                   QObject *parent = nullptr)
+        : RecoveryKeeper(editor, currentFile, folder, Timing{}, parent)
+    {
+    }
+    ~RecoveryKeeper() override;
+
+    // After a file command: once the text is clean, its snapshot goes.
+    void settle();
+    // The user let the unsaved text go (closing after the question).
+    void discard();
+    // The program is told to end (a signal, the session's end): the snapshot
+    // is written at once, on this thread, and kept for the next start.
+    void keepNow();
+    bool ending() const { return m_ending; }
+    // A normal end of the program: a clean or discarded text leaves nothing
+    // behind; any other unsaved text is kept.
+    void finish();
+
+    enum class Answer { Restore, Discard, Later };
+    using Question = std::function<Answer(const Snapshot &)>;
+    using Restorer = std::function<void(const Snapshot &)>;
+    // Offers the snapshots of instances that no longer run, newest first,
+    // until one is restored; the others wait for a later start. A declined
+    // snapshot is deleted; Later keeps it.
+    void offerRestore(const Question &ask, const Restorer &restore);
+
+    // The snapshot of the text as it stands, for the writer thread: the
+    // widget's buffer is copied here, converted there.
+    SnapshotWriter::Request snapshotRequest() const;
+
+    SnapshotStore &store() { return m_store; }
+    SnapshotWriter &writer() { return m_writer; }
+
+private:
+    void onChanged();
+    void takeSnapshot();
+
+    EditorArea &m_editor;
+    const std::optional<QString> &m_currentFile;
+    Timing m_timing;
+    SnapshotStore m_store;
+    SnapshotWriter m_writer;
+    QTimer m_pause;
+    QTimer m_longest;
+    bool m_ending = false;
+    bool m_discarded = false;
+};
+
+// The question at start, in the program's language: restore the text that
+// was left unsaved in `file` (or an untitled document) at `taken`? Restoring
+// is the default; closing the box decides later. Answers queued through
+// messages::queuedConfirmations() are taken instead (true restores, false
+// declines).
+RecoveryKeeper::Answer askRestore(QWidget *parent, const Snapshot &s);
+QString restoreQuestionText(const Snapshot &s);
