@@ -3,7 +3,8 @@
 //
 // While the text has unsaved changes a snapshot is written a couple of
 // seconds after the typing pauses, and at least every half minute while it
-// goes on. The user-interface thread only copies the widget's buffer; the
+// goes on. The user-interface thread only copies the widget's buffer, in
+// slices between events so that a key never waits for a whole copy; the
 // conversion to the saved bytes and the disk work run on the writer thread.
 // Once the text is clean again (saved, a new or opened document, or the user
 // let it go) the snapshot goes.
@@ -29,6 +30,7 @@ public:
     {
         int pauseMs = 2000;   // after the last change
         int longestMs = 30000; // from the first change not yet in a snapshot
+        qsizetype sliceBytes = 1 << 20; // copied between two events
     };
 
     RecoveryKeeper(EditorArea &editor, const std::optional<QString> &currentFile, const QString &folder,
@@ -60,16 +62,19 @@ public:
     // snapshot is deleted; Later keeps it.
     void offerRestore(const Question &ask, const Restorer &restore);
 
-    // The snapshot of the text as it stands, for the writer thread: the
-    // widget's buffer is copied here, converted there.
+    // Starts a snapshot of the text as it stands (what the timers do).
+    void startSnapshot();
+    // The snapshot of the text as it stands, for the writer thread, in one
+    // go: the widget's buffer is copied here, converted there.
     SnapshotWriter::Request snapshotRequest() const;
 
     SnapshotStore &store() { return m_store; }
     SnapshotWriter &writer() { return m_writer; }
 
 private:
-    void onChanged();
-    void takeSnapshot();
+    void onChanged(qsizetype position);
+    void copySlice();
+    void cancelCopy();
 
     EditorArea &m_editor;
     const std::optional<QString> &m_currentFile;
@@ -78,6 +83,15 @@ private:
     SnapshotWriter m_writer;
     QTimer m_pause;
     QTimer m_longest;
+    // The copy in progress: the widget's bytes [0, done) are in utf8. Kept
+    // for the next snapshot while the text stays changed.
+    struct Copy
+    {
+        bool active = false;
+        QByteArray utf8;
+        qsizetype done = 0;
+    } m_copy;
+    QTimer m_slicer;
     bool m_ending = false;
     bool m_discarded = false;
 };

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -394,6 +395,10 @@ std::uint64_t SnapshotWriter::completed() const
 
 void SnapshotWriter::run()
 {
+    // Typing comes first: on a busy machine the writer takes what the
+    // user-interface thread leaves. (A snapshot at a signal is written on the
+    // calling thread, at its priority.)
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
     for (;;) {
         Job job;
         {
@@ -415,9 +420,13 @@ void SnapshotWriter::run()
                     m_store.write({job.request.bytes(), job.request.file, job.request.taken});
             }
         }
+        // Let go of the request's buffer before anyone hears it is done: the
+        // user-interface thread reuses it for the next snapshot.
+        const std::uint64_t serial = job.serial;
+        job = Job{};
         {
             std::lock_guard lock(m_mutex);
-            m_doneSerial = std::max(m_doneSerial, job.serial);
+            m_doneSerial = std::max(m_doneSerial, serial);
             ++m_completed;
         }
         m_done.notify_all();

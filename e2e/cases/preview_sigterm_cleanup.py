@@ -21,5 +21,5 @@ def run(s):
 
     s.app.send_signal(signal.SIGTERM)
     code = s.wait_exit(timeout=30)
-    check(code == 0, f"exit code {code} after SIGTERM")
     check(not glob.glob(pattern), f"left behind: {glob.glob(pattern)}")
+    check(code == 0, f"exit code {code} after SIGTERM")

@@ -62,15 +62,42 @@ TEST_F(Keeper, SnapshotHoldsExactlyTheBytesASaveWrites)
     text += QByteArray("\0x\nline\rend\r\n\x80\xFF", 17);
     editor.setText(text);
     auto k = keeper();
+    // A key typed in the middle leaves the widget's buffer split there.
+    editor.select(5, 0);
+    QTest::keyClick(&editor, 'z');
+    const QByteArray snapshot = k->snapshotRequest().bytes();
     const QByteArray saved = editor.text();
-    ASSERT_NE(saved, QByteArray());
-    EXPECT_EQ(k->snapshotRequest().bytes(), saved);
+    ASSERT_TRUE(saved.contains('z'));
+    EXPECT_EQ(snapshot, saved);
 
     QTemporaryDir other;
     editor.saveToFile(other.filePath(QStringLiteral("saved.txt")));
     QFile f(other.filePath(QStringLiteral("saved.txt")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(k->snapshotRequest().bytes(), f.readAll());
+}
+
+TEST_F(Keeper, AChangeDuringTheCopyNeverMixesTwoTexts)
+{
+    // The copy goes four bytes at a time, between events.
+    const struct
+    {
+        const char *what;
+        EditorArea::Pos at;
+    } rows[] = {{"inside the part already copied", 2}, {"behind it", 12}, {"at the end", 16}};
+    for (const auto &row : rows) {
+        QDir(folder()).removeRecursively();
+        editor.setText("0123456789abcdef");
+        auto k = keeper({60000, 60000, 4});
+        k->startSnapshot(); // the first slice is copied at once
+        editor.select(row.at, 0);
+        editor.replaceSelection("XY");
+        const QByteArray expected = editor.text();
+        ASSERT_TRUE(waitForSnapshot(*k)) << row.what;
+        const std::optional<Snapshot> s = onDisk(*k);
+        ASSERT_TRUE(s) << row.what;
+        EXPECT_EQ(s->bytes, expected) << row.what;
+    }
 }
 
 TEST_F(Keeper, WrittenAfterTheTypingPausesWithItsFile)
