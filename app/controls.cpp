@@ -1,6 +1,7 @@
 #include "app/controls.h"
 
 #include <QCompleter>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -18,9 +19,41 @@ TBevel::TBevel(QWidget *parent) : QFrame(parent)
     setLineWidth(1);
 }
 
+template <typename Handle>
+void TComboBox::asOneEdit(Handle handle)
+{
+    // Typing a letter sets the text twice, once with the letter and once
+    // completed to an item; only the completed text is the edit.
+    if (m_keysInHand++ == 0)
+        m_changedByKey = false;
+    handle();
+    if (--m_keysInHand == 0 && m_changedByKey) {
+        m_changedByKey = false;
+        emit OnChange();
+    }
+}
+
+// The combo box's text field. Keys typed into it reach it either through the
+// combo box or directly; both ways a key is one edit of the box.
+class ComboTextField : public QLineEdit
+{
+public:
+    explicit ComboTextField(TComboBox *box) : QLineEdit(box), m_box(box) {}
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        m_box->asOneEdit([&] { QLineEdit::keyPressEvent(e); });
+    }
+
+private:
+    TComboBox *m_box;
+};
+
 TComboBox::TComboBox(QWidget *parent) : QComboBox(parent)
 {
     setEditable(true);
+    setLineEdit(new ComboTextField(this));
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(8);
     // Typed text is completed in place to the first item that begins with it.
@@ -36,11 +69,24 @@ TComboBox::TComboBox(QWidget *parent) : QComboBox(parent)
         // same call: remember that the change event has fired already.
         m_textJustChanged = true;
         QTimer::singleShot(0, this, [this] { m_textJustChanged = false; });
-        emit OnChange();
+        changed();
     });
     connect(this, &QComboBox::activated, this, [this](int) {
         if (!m_textJustChanged)
-            emit OnChange(); // an item picked whose text was already shown
+            changed(); // an item picked whose text was already shown
         m_textJustChanged = false;
     });
+}
+
+void TComboBox::changed()
+{
+    if (m_keysInHand > 0)
+        m_changedByKey = true;
+    else
+        emit OnChange();
+}
+
+void TComboBox::keyPressEvent(QKeyEvent *e)
+{
+    asOneEdit([&] { QComboBox::keyPressEvent(e); });
 }

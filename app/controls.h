@@ -25,8 +25,9 @@ public:
 };
 
 // An editable combo box whose OnChange fires whenever its text changes by an
-// edit (typed, completed or not) and whenever the user picks an item, also
-// one whose text is already shown.
+// edit and whenever the user picks an item, also one whose text is already
+// shown. A key press is one edit: the character typed and the completion
+// that follows it report one change, on the completed text.
 class TComboBox : public QComboBox
 {
     Q_OBJECT
@@ -36,6 +37,18 @@ public:
 signals:
     void OnChange();
 
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+
 private:
+    friend class ComboTextField;
+    // Changes made while a key is handled are held back and reported once
+    // when it is done.
+    template <typename Handle>
+    void asOneEdit(Handle handle);
+    void changed();
+
+    int m_keysInHand = 0;
+    bool m_changedByKey = false;
     bool m_textJustChanged = false;
 };

@@ -1,11 +1,27 @@
 #include "app/errorbox.h"
 
-#include "document/dialogs.h"
 #include "text/codepage.h"
-
-#include <QApplication>
+#include "ui/windowprompter.h"
 
 namespace errorbox {
+
+namespace {
+
+Prompter *&current()
+{
+    static Prompter *prompter = nullptr;
+    return prompter;
+}
+
+} // namespace
+
+void setPrompter(Prompter *prompter) { current() = prompter; }
+
+void unsetPrompter(Prompter *prompter)
+{
+    if (current() == prompter)
+        current() = nullptr;
+}
 
 QString withFullStop(const QString &message)
 {
@@ -24,8 +40,9 @@ QString withFullStop(const QString &message)
 
 void show(const QString &message)
 {
-    messages::inform(QApplication::activeWindow(), withFullStop(message), QStringLiteral("Plumora 3.0"),
-                     QMessageBox::Critical);
+    WindowPrompter fallback;
+    Prompter &prompter = current() ? *current() : fallback;
+    prompter.inform(withFullStop(message), QStringLiteral("Plumora 3.0"), BoxIcon::Error);
 }
 
 } // namespace errorbox

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-class QWidget;
+class Prompter;
 
 namespace errorbox {
 
@@ -13,7 +13,13 @@ namespace errorbox {
 // theirs; a message ending in a Chinese character gets one).
 QString withFullStop(const QString &message);
 
+// The box goes through the prompter of the main window, which hands it over
+// while it lives (the program has one error box, as it has one message
+// loop); without one, the real box is shown.
 void show(const QString &message);
+void setPrompter(Prompter *prompter);
+// Forgets the prompter if it is still the one in use.
+void unsetPrompter(Prompter *prompter);
 
 // Runs a command and shows any error that escapes it.
 template <typename F>

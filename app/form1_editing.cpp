@@ -1,8 +1,9 @@
 // TForm1's editing services: clipboard, undo, clear, select all, exit, the
 // editor font, word wrap and the four bar toggles.
 #include "app/tform1.h"
-#include "document/dialogs.h"
 #include "text/editorarea.h"
+#include "ui/dialogs.h"
+#include "ui/prompter.h"
 
 #include <QAction>
 #include <QFrame>
@@ -29,8 +30,10 @@ void TForm1::N15Click(QObject *) { close(); }
 
 void TForm1::N31Click(QObject *)
 {
-    if (FontDialog1->Execute(this))
-        Memo1->setEditorFont(FontDialog1->Font);
+    if (!prompter().chooseFont(*FontDialog1))
+        return;
+    Memo1->setEditorFont(FontDialog1->Font);
+    Memo1->setTextColour(FontDialog1->Color);
 }
 
 // Each toggle inverts its bar's visibility; the menu has ticked the item.

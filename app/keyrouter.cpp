@@ -2,8 +2,23 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QWidget>
+
+namespace {
+
+// The combo box whose open list holds `widget`, or null. The list is a popup
+// window of its own, owned by the combo box.
+QComboBox *comboBoxOfList(QWidget *widget)
+{
+    QWidget *popup = widget->window();
+    if (popup->windowType() != Qt::Popup)
+        return nullptr;
+    return qobject_cast<QComboBox *>(popup->parentWidget());
+}
+
+} // namespace
 
 KeyRouter::KeyRouter(QWidget *window) : QObject(window), m_window(window)
 {
@@ -22,7 +37,10 @@ bool KeyRouter::eventFilter(QObject *watched, QEvent *event)
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget || widget->window() != m_window)
+    if (!widget)
+        return false;
+    QComboBox *openList = comboBoxOfList(widget);
+    if (widget->window() != m_window && !(openList && openList->window() == m_window))
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     QAction *action = m_actions.value(QKeySequence(key->keyCombination()));
@@ -33,6 +51,10 @@ bool KeyRouter::eventFilter(QObject *watched, QEvent *event)
         event->accept();
         return true;
     }
+    // The list closes as it would for a click on the menu; the command then
+    // runs with the focus back in the combo box.
+    if (openList)
+        openList->hidePopup();
     action->trigger(); // ticks an auto-check item before its handler runs
     return true;
 }

@@ -2,7 +2,8 @@
 // against the main menu's shortcuts before the focused control sees it, so
 // Ctrl+C in a combo box copies the editor's selection and Ctrl+Delete in the
 // editor runs the clear command. Qt's line edits would otherwise claim these
-// keys for themselves.
+// keys for themselves, and while a combo box's list is open Qt would match
+// no window shortcut at all.
 #pragma once
 
 #include <QHash>
@@ -18,7 +19,6 @@ class KeyRouter : public QObject
 public:
     explicit KeyRouter(QWidget *window);
     void add(QAction *action);
-    QAction *actionFor(const QKeySequence &keys) const { return m_actions.value(keys); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -2,14 +2,15 @@
 
 #include "app/commandtable.h"
 #include "app/controls.h"
-#include "document/dialogs.h"
 #include "app/errorbox.h"
 #include "app/keyrouter.h"
 #include "document/filecommands.h"
 #include "document/recovery.h"
-#include "help/fonts.h"
 #include "resources/icons.h"
 #include "text/editorarea.h"
+#include "ui/dialogs.h"
+#include "ui/fonts.h"
+#include "ui/windowprompter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr int kDesignedWidth = 631;
+constexpr int kInitialWidth = 631;
 
 QFont mingFont(int pixels)
 {
@@ -37,7 +38,7 @@ class RightAnchor : public QObject
 {
 public:
     RightAnchor(QWidget *bar) : QObject(bar), m_bar(bar) { bar->installEventFilter(this); }
-    void add(QWidget *w) { m_items.push_back({w, kDesignedWidth - w->x()}); }
+    void add(QWidget *w) { m_items.push_back({w, kInitialWidth - w->x()}); }
 
 protected:
     bool eventFilter(QObject *, QEvent *e) override
@@ -69,8 +70,14 @@ QFrame *makeBar(QWidget *parent, const char *name, int height, QFrame::Shape sha
 
 } // namespace
 
-TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
+TForm1::TForm1(Prompter *prompter, QWidget *parent) : QMainWindow(parent)
 {
+    if (!prompter) {
+        m_ownPrompter = std::make_unique<WindowPrompter>(this);
+        prompter = m_ownPrompter.get();
+    }
+    m_prompter = prompter;
+    errorbox::setPrompter(m_prompter);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Plumora 3.0"));
     setFont(mingFont(13));
@@ -112,8 +119,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     setupTabOrder();
     setupTray();
 
-    // The designed client area: 631 x 480 below the menu bar.
-    resize(kDesignedWidth, menuBar()->sizeHint().height() + 480);
+    // The client area starts at 631 x 480 below the menu bar.
+    resize(kInitialWidth, menuBar()->sizeHint().height() + 480);
 
     // Creating the window ends with the new-document command.
     errorbox::guard([this] { N7Click(this); });
@@ -121,6 +128,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 
 TForm1::~TForm1()
 {
+    errorbox::unsetPrompter(m_prompter);
     delete OpenDialog1;
     delete SaveDialog1;
     delete FontDialog1;
@@ -134,62 +142,48 @@ void TForm1::setupEditor()
     Memo1->setEditorFont(mingFont(16));
     Memo1->setFrameShape(QFrame::StyledPanel);
     Memo1->setFrameShadow(QFrame::Sunken);
-    connect(Memo1, &EditorArea::keyUp, this, [this](int key, Qt::KeyboardModifiers mods) {
-        errorbox::guard([&] { Memo1KeyUp(Memo1, key, mods); });
-    });
-    connect(Memo1, &EditorArea::mouseUp, this, [this](Qt::MouseButton b, Qt::KeyboardModifiers mods, QPoint p) {
-        errorbox::guard([&] { Memo1MouseUp(Memo1, b, mods, p.x(), p.y()); });
+    bindEvent(Memo1, &EditorArea::keyUp,
+              [this](int key, Qt::KeyboardModifiers mods) { Memo1KeyUp(Memo1, key, mods); });
+    bindEvent(Memo1, &EditorArea::mouseUp, [this](Qt::MouseButton b, Qt::KeyboardModifiers mods, QPoint p) {
+        Memo1MouseUp(Memo1, b, mods, p.x(), p.y());
     });
 }
 
 void TForm1::setupToolbars()
 {
-    std::map<commands::Bar, QFrame *> bars{{commands::Bar::General, Panel2}, {commands::Bar::Format, Panel1}};
     auto *anchor = new RightAnchor(Panel2);
-    for (const commands::ToolButton &row : commands::toolButtons()) {
-        auto *b = new TSpeedButton(bars[row.bar]);
-        b->setObjectName(QLatin1String(row.name));
-        b->setGeometry(row.left, 1, 30, 30);
-        b->setIcon(glyphIcon(QLatin1String(row.glyph), row.glyphSize));
-        b->setIconSize(QSize(row.glyphSize, row.glyphSize));
-        const QString hint = QString::fromUtf8(row.hint);
-        b->setToolTip(hint);
-        b->setAccessibleName(hint);
-        this->*row.member = b;
-        const commands::Handler h = row.handler;
-        connect(b, &QToolButton::clicked, this, [this, h, b] { errorbox::guard([&] { (this->*h)(b); }); });
-        if (row.rightAnchored)
-            anchor->add(b);
-    }
-    for (const commands::Separator &row : commands::separators()) {
-        auto *bevel = new TBevel(bars[row.bar]);
-        bevel->setObjectName(QLatin1String(row.name));
-        bevel->setGeometry(row.left, row.top, 2, 27);
-        this->*row.member = bevel;
-        if (row.rightAnchored)
-            anchor->add(bevel);
+    const std::pair<QFrame *, std::span<const commands::BarItem>> bars[] = {
+        {Panel2, commands::generalToolbar()}, {Panel1, commands::formatToolbar()}};
+    for (const auto &[bar, rows] : bars) {
+        for (const commands::BarItem &row : rows) {
+            QWidget *control = nullptr;
+            if (row.bevel) {
+                auto *bevel = new TBevel(bar);
+                bevel->setGeometry(row.left, row.top, 2, 27);
+                this->*row.bevel = bevel;
+                control = bevel;
+            } else {
+                auto *b = new TSpeedButton(bar);
+                b->setGeometry(row.left, row.top, 30, 30);
+                b->setIcon(glyphIcon(QLatin1String(row.glyph), row.glyphSize));
+                b->setIconSize(QSize(row.glyphSize, row.glyphSize));
+                const QString hint = QString::fromUtf8(row.hint);
+                b->setToolTip(hint);
+                b->setAccessibleName(hint);
+                this->*row.button = b;
+                bindHandler(b, &QToolButton::clicked, row.handler);
+                control = b;
+            }
+            control->setObjectName(QLatin1String(row.name));
+            if (row.rightAnchored)
+                anchor->add(control);
+        }
     }
 }
 
 void TForm1::setupFontToolbar()
 {
-    struct Box
-    {
-        TComboBox *TForm1::*member;
-        const char *name;
-        QRect geometry;
-        int fontPixels; // 0: the window's font
-        std::span<const char *const> items;
-        const char *initial;
-        commands::Handler handler;
-    };
-    const Box boxes[] = {
-        {&TForm1::ComboBox1, "ComboBox1", {2, 5, 135, 21}, 0, commands::fontNames(), "Arial", &TForm1::ComboBox1Change},
-        {&TForm1::ComboBox2, "ComboBox2", {139, 5, 64, 21}, 0, commands::fontSizes(), "1", &TForm1::ComboBox2Change},
-        {&TForm1::ComboBox3, "ComboBox3", {206, 4, 118, 23}, 15, commands::colourNames(), "black",
-         &TForm1::ComboBox3Change},
-    };
-    for (const Box &row : boxes) {
+    for (const commands::ComboBoxRow &row : commands::fontToolbar()) {
         auto *box = new TComboBox(Panel3);
         box->setObjectName(QLatin1String(row.name));
         box->setGeometry(row.geometry);
@@ -201,8 +195,7 @@ void TForm1::setupFontToolbar()
         box->setCurrentIndex(-1);
         box->setEditText(QString::fromUtf8(row.initial));
         this->*row.member = box;
-        const commands::Handler h = row.handler;
-        connect(box, &TComboBox::OnChange, this, [this, h, box] { errorbox::guard([&] { (this->*h)(box); }); });
+        bindHandler(box, &TComboBox::OnChange, row.handler);
     }
 }
 
@@ -216,7 +209,7 @@ void TForm1::setupSymbolBar()
     Label1->setStyleSheet(QStringLiteral("color: rgb(0,128,128);"));
     Label1->adjustSize();
 
-    for (const commands::SymbolButton &row : commands::symbolButtons()) {
+    for (const commands::SymbolButton &row : commands::symbolBar()) {
         auto *b = new TSpeedButton(Panel4);
         b->setObjectName(QLatin1String(row.name));
         b->setGeometry(row.left, 1, 25, 23);
@@ -224,11 +217,10 @@ void TForm1::setupSymbolBar()
         b->setText(QString::fromUtf8(row.caption));
         b->setAccessibleName(b->text());
         this->*row.member = b;
-        const commands::Handler h = row.handler;
-        connect(b, &QToolButton::clicked, this, [this, h, b] { errorbox::guard([&] { (this->*h)(b); }); });
+        bindHandler(b, &QToolButton::clicked, row.handler);
     }
 
-    // The custom-symbol group keeps its place; at the designed width only its
+    // The custom-symbol group keeps its place; at the initial width only its
     // left edge lies inside the bar.
     Panel5 = new QFrame(Panel4);
     Panel5->setObjectName(QStringLiteral("Panel5"));
@@ -258,8 +250,7 @@ void TForm1::setupSymbolBar()
     SpeedButton47->setStyleSheet(QStringLiteral("color: rgb(0,0,255);"));
     SpeedButton47->setToolTip(QStringLiteral("加符號至編輯區"));
     SpeedButton47->setAccessibleName(QStringLiteral("加入"));
-    connect(SpeedButton47, &QToolButton::clicked, this,
-            [this] { errorbox::guard([&] { SpeedButton47Click(SpeedButton47); }); });
+    bindHandler(SpeedButton47, &QToolButton::clicked, &TForm1::SpeedButton47Click);
 }
 
 void TForm1::setupMenus()
@@ -289,8 +280,7 @@ void TForm1::setupMenus()
             a->setCheckable(true);
             a->setChecked(row.flags & commands::Checked);
         }
-        const commands::Handler h = row.handler;
-        connect(a, &QAction::triggered, this, [this, h, a] { errorbox::guard([&] { (this->*h)(a); }); });
+        bindHandler(a, &QAction::triggered, row.handler);
     }
 }
 
@@ -305,8 +295,7 @@ void TForm1::setupPopupMenu()
         this->*row.member = a;
         if (separator)
             continue;
-        const commands::Handler h = row.handler;
-        connect(a, &QAction::triggered, this, [this, h, a] { errorbox::guard([&] { (this->*h)(a); }); });
+        bindHandler(a, &QAction::triggered, row.handler);
     }
     Memo1->setPopupMenu(PopupMenu1);
 }
@@ -321,9 +310,10 @@ void TForm1::setupDialogs()
     SaveDialog1->DefaultExt = QStringLiteral("txt");
     FontDialog1 = new TFontDialog;
     FontDialog1->Font = mingFont(16);
+    FontDialog1->Color = Memo1->textColour();
     PrinterSetupDialog1 = new TPrinterSetupDialog;
-    m_files = std::make_unique<FileCommands>(*Memo1, *OpenDialog1, *SaveDialog1, CurrentFile,
-                                             [this](const QString &caption) { setWindowTitle(caption); }, this);
+    m_files = std::make_unique<FileCommands>(*Memo1, *m_prompter, *OpenDialog1, *SaveDialog1, CurrentFile,
+                                             [this](const QString &caption) { setWindowTitle(caption); });
     setupFindDialogs();
 }
 

@@ -5,6 +5,8 @@
 // subsystem (markup/form1_markup.cpp, document/form1_files.cpp, ...).
 #pragma once
 
+#include "app/errorbox.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <memory>
@@ -33,14 +35,19 @@ class KeyRouter;
 class FileCommands;
 class RecoveryKeeper;
 struct Snapshot;
+class Prompter;
 
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget *parent = nullptr);
+    // Every question and message of the window's commands goes through the
+    // prompter; without one, the window shows the real dialogs.
+    explicit TForm1(Prompter *prompter = nullptr, QWidget *parent = nullptr);
     ~TForm1() override;
+
+    Prompter &prompter() const { return *m_prompter; }
 
     // --- bars -------------------------------------------------------------
     QFrame *Panel1 = nullptr; // ZQM format toolbar
@@ -229,7 +236,24 @@ private:
     bool confirmClose();
     void showWelcomeBalloon();
 
+    // The one way a control's event reaches a handler: `run` calls the
+    // handler with what the signal carries, and an error that escapes it is
+    // shown in the error box.
+    template <typename Control, typename Signal, typename Run>
+    void bindEvent(Control *control, Signal signal, Run run)
+    {
+        connect(control, signal, this, [run](const auto &...args) { errorbox::guard([&] { run(args...); }); });
+    }
+    // A click, change or menu handler, run with the control as its Sender.
+    template <typename Control, typename Signal>
+    void bindHandler(Control *control, Signal signal, void (TForm1::*handler)(QObject *))
+    {
+        bindEvent(control, signal, [this, control, handler](const auto &...) { (this->*handler)(control); });
+    }
+
     std::optional<QString> CurrentFile;
+    std::unique_ptr<Prompter> m_ownPrompter;
+    Prompter *m_prompter = nullptr;
     KeyRouter *m_keyRouter = nullptr;
     std::unique_ptr<FileCommands> m_files;
     std::unique_ptr<RecoveryKeeper> m_recovery;
@@ -237,6 +261,4 @@ private:
     void settleRecovery();
     bool m_shown = false;
     bool m_closeConfirmed = false;
-
-    friend class TForm1Access;
 };

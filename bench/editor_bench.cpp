@@ -74,7 +74,7 @@ struct Editor
 };
 
 // A shown, focused editor area of the main window's size, in the main
-// window's editor font (16 px Ming; help/fonts.h picks this family here).
+// window's editor font (16 px Ming; ui/fonts.h picks this family here).
 std::unique_ptr<Editor> makeEditor()
 {
     auto e = std::make_unique<Editor>();

@@ -4,11 +4,11 @@
 // kind once with a text that begins with an ASCII byte and once with one that
 // begins with a Chinese character, whose first byte is common in the text;
 // and once more after an edit at the top of the text.
-#include "document/dialogs.h"
 #include "document/findreplace.h"
 #include "support/corpus.h"
 #include "text/codepage.h"
 #include "text/editorarea.h"
+#include "ui/prompter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,6 +68,17 @@ Corpus &corpus()
     return c;
 }
 
+// Answers every prompt without showing anything.
+class SilentPrompter : public Prompter
+{
+public:
+    bool confirm(const QString &, const QString &) override { return false; }
+    void inform(const QString &, const QString &, BoxIcon) override {}
+    bool chooseFile(FileDialog &) override { return false; }
+    bool chooseFont(TFontDialog &) override { return false; }
+    bool setUpPrinter(TPrinterSetupDialog &) override { return false; }
+};
+
 // afterEdit: before each search the user types a character at the top and
 // deletes it again, as happens between two searches while writing.
 void runFindNext(benchmark::State &state, const QByteArray &needle, EditorArea::Pos expected, bool afterEdit = false)
@@ -77,7 +88,7 @@ void runFindNext(benchmark::State &state, const QByteArray &needle, EditorArea::
         state.SkipWithError("corpus missing: run /work/shared/bench/make_corpus.sh");
         return;
     }
-    messages::answerAutomatically() = true;
+    SilentPrompter prompter;
     bool found = false;
     for (auto _ : state) {
         if (afterEdit) {
@@ -89,9 +100,8 @@ void runFindNext(benchmark::State &state, const QByteArray &needle, EditorArea::
             state.ResumeTiming();
         }
         c.editor->setSelStart(0);
-        found = findreplace::findNext(*c.editor, needle, nullptr);
+        found = findreplace::findNext(*c.editor, needle, prompter);
         benchmark::DoNotOptimize(found);
-        messages::shownBoxes().clear();
     }
     const EditorArea::Pos at = found ? c.editor->selStart() : -1;
     if (at != expected)

@@ -1,28 +1,15 @@
 #include "document/filecommands.h"
 
-#include "document/dialogs.h"
 #include "document/filenames.h"
 #include "text/editorarea.h"
+#include "ui/busycursor.h"
+#include "ui/dialogs.h"
+#include "ui/prompter.h"
 
-#include <QApplication>
-#include <QCursor>
-
-namespace {
-
-// A busy cursor while a large file is read or written.
-struct BusyCursor
-{
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-} // namespace
-
-FileCommands::FileCommands(EditorArea &editor, TFileDialog &openDialog, TFileDialog &saveDialog,
-                           std::optional<QString> &currentFile, std::function<void(const QString &)> setCaption,
-                           QWidget *parent)
-    : m_editor(editor), m_open(openDialog), m_save(saveDialog), m_currentFile(currentFile),
-      m_setCaption(std::move(setCaption)), m_parent(parent)
+FileCommands::FileCommands(EditorArea &editor, Prompter &prompter, FileDialog &openDialog, FileDialog &saveDialog,
+                           std::optional<QString> &currentFile, std::function<void(const QString &)> setCaption)
+    : m_editor(editor), m_prompter(prompter), m_open(openDialog), m_save(saveDialog), m_currentFile(currentFile),
+      m_setCaption(std::move(setCaption))
 {
 }
 
@@ -35,7 +22,7 @@ bool FileCommands::confirmUnsaved(const QString &caption)
 {
     if (!m_editor.isModified())
         return true;
-    return messages::confirm(m_parent, QStringLiteral("未存檔！是否繼續？"), caption);
+    return m_prompter.confirm(QStringLiteral("未存檔！是否繼續？"), caption);
 }
 
 void FileCommands::newDocument()
@@ -51,7 +38,7 @@ void FileCommands::open()
 {
     if (!confirmUnsaved(QStringLiteral("開啟舊檔-確認視窗")))
         return;
-    if (!m_open.Execute(m_parent))
+    if (!m_prompter.chooseFile(m_open))
         return;
     const QString path = m_open.FileName;
     {
@@ -65,7 +52,7 @@ void FileCommands::open()
 
 void FileCommands::saveAs()
 {
-    if (!m_save.Execute(m_parent))
+    if (!m_prompter.chooseFile(m_save))
         return;
     const QString path = m_save.FileName;
     {

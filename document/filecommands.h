@@ -1,6 +1,6 @@
 // New, Open, Save and Save As: the document's file, its caption and the
-// unsaved-text question. Works on the editor area and the file dialogs, so
-// it runs and is tested without the main window.
+// unsaved-text question. Works on the editor area and asks through the
+// Prompter it is handed, so it runs and is tested without the main window.
 #pragma once
 
 #include <QString>
@@ -8,15 +8,14 @@
 #include <optional>
 
 class EditorArea;
-class QWidget;
-class TFileDialog;
+class FileDialog;
+class Prompter;
 
 class FileCommands
 {
 public:
-    FileCommands(EditorArea &editor, TFileDialog &openDialog, TFileDialog &saveDialog,
-                 std::optional<QString> &currentFile, std::function<void(const QString &)> setCaption,
-                 QWidget *parent);
+    FileCommands(EditorArea &editor, Prompter &prompter, FileDialog &openDialog, FileDialog &saveDialog,
+                 std::optional<QString> &currentFile, std::function<void(const QString &)> setCaption);
 
     void newDocument();
     void open();
@@ -31,9 +30,9 @@ private:
     bool confirmUnsaved(const QString &caption);
 
     EditorArea &m_editor;
-    TFileDialog &m_open;
-    TFileDialog &m_save;
+    Prompter &m_prompter;
+    FileDialog &m_open;
+    FileDialog &m_save;
     std::optional<QString> &m_currentFile;
     std::function<void(const QString &)> m_setCaption;
-    QWidget *m_parent;
 };

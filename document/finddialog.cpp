@@ -25,8 +25,21 @@ qsizetype firstLineBreak(const QString &s)
     return -1;
 }
 
-// A find or replace field: one line of CP950 text, at most 255 bytes. Typed
-// text that would go beyond the limit is refused as a whole.
+// The first character boundary at or before `limit` bytes of a CP950 text.
+qsizetype boundaryAtOrBefore(const QByteArray &bytes, qsizetype limit)
+{
+    if (limit >= bytes.size())
+        return bytes.size();
+    const std::vector<bool> starts = cp950::characterStarts(std::string_view(bytes.constData(), bytes.size()));
+    qsizetype cut = limit;
+    while (cut > 0 && !starts[static_cast<std::size_t>(cut)])
+        --cut;
+    return cut;
+}
+
+// A find or replace field: one line of CP950 text, at most 255 bytes. What is
+// typed or pasted goes in as far as it fits, cut on a character boundary, as
+// in a length-limited edit field.
 class FieldValidator : public QValidator
 {
 public:
@@ -42,8 +55,17 @@ public:
                 input.truncate(rest);
         }
         // What the field shows is what will be searched for.
-        const QString head = cp950::representable(input.left(pos));
-        input = head + cp950::representable(input.mid(pos));
+        QString head = cp950::representable(input.left(pos));
+        const QString tail = cp950::representable(input.mid(pos));
+        // The text just typed or pasted ends at the cursor: whatever goes
+        // beyond the limit is cut from its end.
+        const QByteArray headBytes = cp950::fromUnicode(head);
+        const qsizetype room = TFindDialog::kMaxFieldBytes - cp950::fromUnicode(tail).size();
+        if (headBytes.size() > room) {
+            const qsizetype cut = boundaryAtOrBefore(headBytes, std::max<qsizetype>(room, 0));
+            head = cp950::toUnicode(std::string_view(headBytes.constData(), static_cast<std::size_t>(cut)));
+        }
+        input = head + tail;
         pos = static_cast<int>(head.size());
         return cp950::fromUnicode(input).size() > TFindDialog::kMaxFieldBytes ? Invalid : Acceptable;
     }
@@ -78,10 +100,7 @@ QString TFindDialog::fieldText(const QString &text)
         return line;
     // Cut on a character boundary; the text is representable, so decoding the
     // bytes kept gives back its first characters.
-    const std::vector<bool> starts = cp950::characterStarts(std::string_view(bytes.constData(), bytes.size()));
-    qsizetype cut = kMaxFieldBytes;
-    while (cut > 0 && !starts[static_cast<std::size_t>(cut)])
-        --cut;
+    const qsizetype cut = boundaryAtOrBefore(bytes, kMaxFieldBytes);
     return cp950::toUnicode(std::string_view(bytes.constData(), static_cast<std::size_t>(cut)));
 }
 

@@ -3,7 +3,7 @@
 // only hides it, and Execute() shows it again as it was left.
 //
 // The find and replace fields hold one line of at most 255 bytes of CP950
-// text; input that would make them longer is refused. The dialogs only report
+// text; what is typed or pasted goes in as far as it fits. The dialogs only report
 // their buttons (OnFind, OnReplace); the searching is done by the window that
 // owns them.
 #pragma once
@@ -46,10 +46,8 @@ public:
     QLineEdit *findEdit() const { return m_findEdit; }
     QPushButton *findNextButton() const { return m_findNext; }
     QPushButton *cancelButton() const { return m_cancel; }
-    QCheckBox *wholeWordBox() const { return m_wholeWord; }
     QCheckBox *matchCaseBox() const { return m_matchCase; }
     QRadioButton *upButton() const { return m_up; }
-    QRadioButton *downButton() const { return m_down; }
 
     // The same cut a field applies to what is typed or pasted: the first line,
     // characters CP950 lacks as '?', at most kMaxFieldBytes bytes.

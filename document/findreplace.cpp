@@ -1,8 +1,8 @@
 #include "document/findreplace.h"
 
-#include "document/dialogs.h"
 #include "text/codepage.h"
 #include "text/editorarea.h"
+#include "ui/prompter.h"
 
 namespace findreplace {
 
@@ -12,15 +12,14 @@ QString notFoundMessage(const QByteArray &findText)
            + QStringLiteral("」字串！");
 }
 
-bool findNext(EditorArea &editor, const QByteArray &findText, QWidget *messageParent)
+bool findNext(EditorArea &editor, const QByteArray &findText, Prompter &prompter)
 {
     // The search starts at the end of the selection, so the selected
     // occurrence is never found again and repeated presses walk on.
     const EditorArea::Pos end = editor.selStart() + editor.selLength();
     const EditorArea::Pos at = editor.find(findText, end);
     if (at < 0) {
-        messages::inform(messageParent, notFoundMessage(findText), QStringLiteral("Information"),
-                         QMessageBox::Information);
+        prompter.inform(notFoundMessage(findText), QStringLiteral("Information"), BoxIcon::Information);
         return false;
     }
     // The main window comes to the front; the find dialog stays open behind it.
@@ -31,11 +30,11 @@ bool findNext(EditorArea &editor, const QByteArray &findText, QWidget *messagePa
 }
 
 bool replaceFirst(EditorArea &editor, const QByteArray &findText, const QByteArray &replaceText,
-                  QWidget *messageParent)
+                  Prompter &prompter)
 {
     const EditorArea::Pos at = editor.find(findText, 0);
     if (at < 0) {
-        messages::inform(messageParent, notFoundMessage(findText), QStringLiteral("Error"), QMessageBox::Critical);
+        prompter.inform(notFoundMessage(findText), QStringLiteral("Error"), BoxIcon::Error);
         return false;
     }
     editor.select(at, findText.size());

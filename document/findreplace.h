@@ -10,7 +10,7 @@
 #include <QString>
 
 class EditorArea;
-class QWidget;
+class Prompter;
 
 namespace findreplace {
 
@@ -21,7 +21,7 @@ QString notFoundMessage(const QByteArray &findText);
 // gives the editor area the focus (its window becomes the active one). When
 // there is none, shows the message (caption "Information") and leaves the
 // selection alone. Returns whether it found one.
-bool findNext(EditorArea &editor, const QByteArray &findText, QWidget *messageParent);
+bool findNext(EditorArea &editor, const QByteArray &findText, Prompter &prompter);
 
 // Replace: replaces the first occurrence in the whole text, wherever the
 // caret is, as one change without an undo record; the caret ends after the
@@ -29,6 +29,6 @@ bool findNext(EditorArea &editor, const QByteArray &findText, QWidget *messagePa
 // shows the message (caption "Error") and changes nothing. Returns whether it
 // replaced one.
 bool replaceFirst(EditorArea &editor, const QByteArray &findText, const QByteArray &replaceText,
-                  QWidget *messageParent);
+                  Prompter &prompter);
 
 } // namespace findreplace

@@ -66,7 +66,7 @@ void TForm1::offerRecoveredText()
 {
     if (!m_recovery)
         return;
-    m_recovery->offerRestore([this](const Snapshot &s) { return askRestore(this, s); },
+    m_recovery->offerRestore([this](const Snapshot &s) { return askRestore(*m_prompter, s); },
                              [this](const Snapshot &s) { restoreSnapshot(s); });
 }
 

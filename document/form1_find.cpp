@@ -1,5 +1,4 @@
 // TForm1's find and replace handlers and the two modeless dialogs that run them.
-#include "app/errorbox.h"
 #include "app/tform1.h"
 #include "document/finddialog.h"
 #include "document/findreplace.h"
@@ -12,16 +11,12 @@ void TForm1::setupFindDialogs()
     FindDialog1->setObjectName(QStringLiteral("FindDialog1"));
     ReplaceDialog1 = new TReplaceDialog(this);
     ReplaceDialog1->setObjectName(QStringLiteral("ReplaceDialog1"));
-    connect(FindDialog1, &TFindDialog::OnFind, this,
-            [this] { errorbox::guard([&] { FindDialog1Find(FindDialog1); }); });
-    connect(ReplaceDialog1, &TReplaceDialog::OnReplace, this,
-            [this] { errorbox::guard([&] { ReplaceDialog1Replace(ReplaceDialog1); }); });
+    bindHandler(FindDialog1, &TFindDialog::OnFind, &TForm1::FindDialog1Find);
+    bindHandler(ReplaceDialog1, &TReplaceDialog::OnReplace, &TForm1::ReplaceDialog1Replace);
     // The replace dialog's own find-next button runs the find command with
     // the replace dialog's find text.
-    connect(ReplaceDialog1, &TFindDialog::OnFind, this, [this] {
-        errorbox::guard([&] {
-            findreplace::findNext(*Memo1, cp950::fromUnicode(ReplaceDialog1->findText()), ReplaceDialog1);
-        });
+    bindEvent(ReplaceDialog1, &TFindDialog::OnFind, [this] {
+        findreplace::findNext(*Memo1, cp950::fromUnicode(ReplaceDialog1->findText()), prompter());
     });
 }
 
@@ -31,11 +26,11 @@ void TForm1::N30Click(QObject *) { ReplaceDialog1->Execute(); }
 
 void TForm1::FindDialog1Find(QObject *)
 {
-    findreplace::findNext(*Memo1, cp950::fromUnicode(FindDialog1->findText()), FindDialog1);
+    findreplace::findNext(*Memo1, cp950::fromUnicode(FindDialog1->findText()), prompter());
 }
 
 void TForm1::ReplaceDialog1Replace(QObject *)
 {
     findreplace::replaceFirst(*Memo1, cp950::fromUnicode(ReplaceDialog1->findText()),
-                              cp950::fromUnicode(ReplaceDialog1->replaceText()), ReplaceDialog1);
+                              cp950::fromUnicode(ReplaceDialog1->replaceText()), prompter());
 }

@@ -4,6 +4,8 @@
 #include "text/codepage.h"
 #include "text/editorarea.h"
 #include "text/errors.h"
+#include "ui/dialogs.h"
+#include "ui/prompter.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -34,7 +36,7 @@ std::int64_t printEditorLines(QPrinter &printer, const EditorArea &editor)
     }
     // Point sizes resolve at the printer's resolution once the painter is on it.
     painter.setFont(printerFont(editor.editorFont()));
-    painter.setPen(editor.palette().color(QPalette::Text));
+    painter.setPen(editor.textColour());
     const QFontMetrics metrics = painter.fontMetrics();
     PageLayout layout(metrics.size(Qt::TextSingleLine, QStringLiteral("Ay")).height(), painter.device()->height());
 
@@ -52,4 +54,13 @@ std::int64_t printEditorLines(QPrinter &printer, const EditorArea &editor)
     }
     painter.end();
     return layout.pageCount();
+}
+
+void printDocument(const EditorArea &editor, TPrinterSetupDialog &setup, Prompter &prompter)
+{
+    if (!prompter.setUpPrinter(setup))
+        return;
+    const std::int64_t pages = printEditorLines(setup.printer(), editor);
+    prompter.inform(QStringLiteral("列印完成！共計列印： ") + QString::number(pages) + QStringLiteral(" 頁"),
+                    QStringLiteral("Plumora 3.0"), BoxIcon::None);
 }

@@ -10,7 +10,9 @@
 #include <cstdint>
 
 class EditorArea;
+class Prompter;
 class QPrinter;
+class TPrinterSetupDialog;
 
 // The editor area's font as the printer gets it: the same face, style and
 // point size; a size in pixels counts at the screen's resolution, as the
@@ -21,3 +23,7 @@ QFont printerFont(const QFont &editorFont);
 // document name and returns its number of pages, an empty last page included.
 // Throws PlumoraError when the printer cannot begin the job.
 std::int64_t printEditorLines(QPrinter &printer, const EditorArea &editor);
+
+// The print command: the printer set-up dialog (cancel ends it silently), the
+// job, then the report of its page count.
+void printDocument(const EditorArea &editor, TPrinterSetupDialog &setup, Prompter &prompter);

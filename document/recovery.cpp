@@ -1,12 +1,10 @@
 #include "document/recovery.h"
 
-#include "document/dialogs.h"
+#include "ui/prompter.h"
 #include "text/codepage.h"
 #include "text/editorarea.h"
 
 #include <QLocale>
-#include <QMessageBox>
-#include <QPushButton>
 
 #include <algorithm>
 #include <cstring>
@@ -203,29 +201,10 @@ QString restoreQuestionText(const Snapshot &s)
         .arg(file, when);
 }
 
-RecoveryKeeper::Answer askRestore(QWidget *parent, const Snapshot &s)
+QString restoreQuestionCaption() { return QStringLiteral("復原未存檔的文字"); }
+
+RecoveryKeeper::Answer askRestore(Prompter &prompter, const Snapshot &s)
 {
-    const QString caption = QStringLiteral("復原未存檔的文字");
-    const QString text = restoreQuestionText(s);
-    messages::shownBoxes().push_back({text, caption, QMessageBox::Question});
-    auto &queue = messages::queuedConfirmations();
-    if (!queue.empty()) {
-        const bool restore = queue.front();
-        queue.pop_front();
-        return restore ? RecoveryKeeper::Answer::Restore : RecoveryKeeper::Answer::Discard;
-    }
-    if (messages::answerAutomatically())
-        return RecoveryKeeper::Answer::Later;
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
-    QPushButton *restore = box.addButton(QStringLiteral("復原(&R)"), QMessageBox::YesRole);
-    QPushButton *discard = box.addButton(QStringLiteral("捨棄(&D)"), QMessageBox::NoRole);
-    QPushButton *later = box.addButton(QStringLiteral("稍後(&L)"), QMessageBox::RejectRole);
-    box.setDefaultButton(restore);
-    box.setEscapeButton(later);
-    box.exec();
-    if (box.clickedButton() == restore)
-        return RecoveryKeeper::Answer::Restore;
-    if (box.clickedButton() == discard)
-        return RecoveryKeeper::Answer::Discard;
-    return RecoveryKeeper::Answer::Later;
+    return prompter.confirm(restoreQuestionText(s), restoreQuestionCaption()) ? RecoveryKeeper::Answer::Restore
+                                                                               : RecoveryKeeper::Answer::Discard;
 }

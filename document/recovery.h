@@ -19,7 +19,7 @@
 #include <optional>
 
 class EditorArea;
-class QWidget;
+class Prompter;
 
 class RecoveryKeeper : public QObject
 {
@@ -97,9 +97,8 @@ private:
 };
 
 // The question at start, in the program's language: restore the text that
-// was left unsaved in `file` (or an untitled document) at `taken`? Restoring
-// is the default; closing the box decides later. Answers queued through
-// messages::queuedConfirmations() are taken instead (true restores, false
-// declines).
-RecoveryKeeper::Answer askRestore(QWidget *parent, const Snapshot &s);
+// was left unsaved in `file` (or an untitled document) at `taken`? OK (the
+// default) restores, Cancel deletes the snapshot.
+RecoveryKeeper::Answer askRestore(Prompter &prompter, const Snapshot &s);
 QString restoreQuestionText(const Snapshot &s);
+QString restoreQuestionCaption();

@@ -48,10 +48,10 @@ def wait_kept(s, text, path=None, timeout=15.0):
 
 
 def answer(s, restore):
-    """Waits for the restore question at start and restores (Return: the
-    default button) or declines (Alt+D)."""
+    """Waits for the restore question at start and restores (Return: OK,
+    the default button) or declines (Escape: Cancel)."""
     box = s.wait_for_window(title=RESTORE_CAPTION, timeout=20)
     s.wait_active(box)
-    s.key("Return" if restore else "alt+d")
+    s.key("Return" if restore else "Escape")
     s.wait_gone(box)
     return box

@@ -1,6 +1,6 @@
 #include "help/unit2.h"
 
-#include "help/fonts.h"
+#include "ui/fonts.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>

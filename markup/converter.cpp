@@ -20,7 +20,7 @@ namespace {
 
 // No replacement holds a square bracket, so a later row can only match what
 // the user wrote, what an earlier row left over, or a seam between inserted
-// text and the text after it. Row 23 holds the Big5 bytes of 引言.
+// text and the text after it. The quotation heading is the Big5 bytes of 引言.
 constexpr std::array<MarkupStep, 35> kSteps{{
     {"[b]", "<b>"},
     {"[/b]", "</b>"},

@@ -1,75 +1,77 @@
 // TForm1's markup handlers: the ZQM format toolbar, the font toolbar's combo
-// boxes, the symbol bar and the post-format menu.
+// boxes, the symbol bar and the post-format menu. What each one writes is in
+// its row of the command table (app/commandtable.cpp), next to its control.
+#include "app/commandtable.h"
 #include "app/controls.h"
 #include "app/tform1.h"
 #include "markup/commands.h"
 
 #include <QLineEdit>
 
-#define FORMAT_BUTTON(n) \
-    void TForm1::SpeedButton##n##Click(QObject *) { markup::run(*Memo1, markup::formatButton(n)); }
-FORMAT_BUTTON(1)
-FORMAT_BUTTON(2)
-FORMAT_BUTTON(3)
-FORMAT_BUTTON(4)
-FORMAT_BUTTON(5)
-FORMAT_BUTTON(6)
-FORMAT_BUTTON(7)
-FORMAT_BUTTON(8)
-FORMAT_BUTTON(9)
-FORMAT_BUTTON(10)
-FORMAT_BUTTON(11)
-FORMAT_BUTTON(12)
-FORMAT_BUTTON(13)
-FORMAT_BUTTON(14)
-#undef FORMAT_BUTTON
+#define WRITES_ITS_ROW(handler) \
+    void TForm1::handler(QObject *) { markup::run(*Memo1, commands::writtenBy(&TForm1::handler)); }
 
-void TForm1::ComboBox1Change(QObject *)
-{
-    markup::wrapWithComboTag(*Memo1, markup::ComboTag::Font, ComboBox1->currentText());
-}
+WRITES_ITS_ROW(SpeedButton1Click)
+WRITES_ITS_ROW(SpeedButton2Click)
+WRITES_ITS_ROW(SpeedButton3Click)
+WRITES_ITS_ROW(SpeedButton4Click)
+WRITES_ITS_ROW(SpeedButton5Click)
+WRITES_ITS_ROW(SpeedButton6Click)
+WRITES_ITS_ROW(SpeedButton7Click)
+WRITES_ITS_ROW(SpeedButton8Click)
+WRITES_ITS_ROW(SpeedButton9Click)
+WRITES_ITS_ROW(SpeedButton10Click)
+WRITES_ITS_ROW(SpeedButton11Click)
+WRITES_ITS_ROW(SpeedButton12Click)
+WRITES_ITS_ROW(SpeedButton13Click)
+WRITES_ITS_ROW(SpeedButton14Click)
 
-void TForm1::ComboBox2Change(QObject *)
-{
-    markup::wrapWithComboTag(*Memo1, markup::ComboTag::Size, ComboBox2->currentText());
-}
+WRITES_ITS_ROW(SpeedButton25Click)
+WRITES_ITS_ROW(SpeedButton26Click)
+WRITES_ITS_ROW(SpeedButton27Click)
+WRITES_ITS_ROW(SpeedButton28Click)
+WRITES_ITS_ROW(SpeedButton29Click)
+WRITES_ITS_ROW(SpeedButton30Click)
+WRITES_ITS_ROW(SpeedButton31Click)
+WRITES_ITS_ROW(SpeedButton32Click)
+WRITES_ITS_ROW(SpeedButton33Click)
+WRITES_ITS_ROW(SpeedButton34Click)
+WRITES_ITS_ROW(SpeedButton35Click)
+WRITES_ITS_ROW(SpeedButton36Click)
+WRITES_ITS_ROW(SpeedButton37Click)
+WRITES_ITS_ROW(SpeedButton38Click)
+WRITES_ITS_ROW(SpeedButton39Click)
+WRITES_ITS_ROW(SpeedButton40Click)
+WRITES_ITS_ROW(SpeedButton41Click)
+WRITES_ITS_ROW(SpeedButton42Click)
+WRITES_ITS_ROW(SpeedButton43Click)
+WRITES_ITS_ROW(SpeedButton44Click)
+WRITES_ITS_ROW(SpeedButton45Click)
+WRITES_ITS_ROW(SpeedButton46Click)
 
-void TForm1::ComboBox3Change(QObject *)
-{
-    markup::wrapWithComboTag(*Memo1, markup::ComboTag::Colour, ComboBox3->currentText());
-}
+WRITES_ITS_ROW(N33Click)
+WRITES_ITS_ROW(N34Click)
+WRITES_ITS_ROW(N36Click)
+WRITES_ITS_ROW(N35Click)
+WRITES_ITS_ROW(N41Click)
 
-#define SYMBOL_BUTTON(n) \
-    void TForm1::SpeedButton##n##Click(QObject *) { markup::run(*Memo1, markup::symbolButton(n)); }
-SYMBOL_BUTTON(25)
-SYMBOL_BUTTON(26)
-SYMBOL_BUTTON(27)
-SYMBOL_BUTTON(28)
-SYMBOL_BUTTON(29)
-SYMBOL_BUTTON(30)
-SYMBOL_BUTTON(31)
-SYMBOL_BUTTON(32)
-SYMBOL_BUTTON(33)
-SYMBOL_BUTTON(34)
-SYMBOL_BUTTON(35)
-SYMBOL_BUTTON(36)
-SYMBOL_BUTTON(37)
-SYMBOL_BUTTON(38)
-SYMBOL_BUTTON(39)
-SYMBOL_BUTTON(40)
-SYMBOL_BUTTON(41)
-SYMBOL_BUTTON(42)
-SYMBOL_BUTTON(43)
-SYMBOL_BUTTON(44)
-SYMBOL_BUTTON(45)
-SYMBOL_BUTTON(46)
-#undef SYMBOL_BUTTON
+#undef WRITES_ITS_ROW
+
+// A combo box's change wraps the selection in the tags of its row, built from
+// the box's text as it stands.
+#define WRAPS_IN_ITS_TAGS(handler)                                                     \
+    void TForm1::handler(QObject *)                                                    \
+    {                                                                                  \
+        const commands::ComboBoxRow &row = commands::comboBoxOf(&TForm1::handler);     \
+        markup::wrapWithComboTag(*Memo1, row.tag, (this->*row.member)->currentText()); \
+    }
+
+WRAPS_IN_ITS_TAGS(ComboBox1Change)
+WRAPS_IN_ITS_TAGS(ComboBox2Change)
+WRAPS_IN_ITS_TAGS(ComboBox3Change)
+
+#undef WRAPS_IN_ITS_TAGS
 
 void TForm1::SpeedButton47Click(QObject *) { markup::insertCustomSymbol(*Memo1, Edit1->text()); }
 
-void TForm1::N33Click(QObject *) { markup::appendSkeleton(*Memo1, 33); }
-void TForm1::N34Click(QObject *) { markup::appendSkeleton(*Memo1, 34); }
-void TForm1::N36Click(QObject *) { markup::appendSkeleton(*Memo1, 36); }
-void TForm1::N35Click(QObject *) { markup::appendSkeleton(*Memo1, 35); }
-void TForm1::N41Click(QObject *) { markup::appendSkeleton(*Memo1, 41); }
 void TForm1::N38Click(QObject *) { markup::appendPostingTime(*Memo1); }

@@ -5,16 +5,13 @@
 #include "preview/tform3.h"
 #include "preview/webbrowser.h"
 #include "text/editorarea.h"
-
-#include <QApplication>
-#include <QScopeGuard>
+#include "ui/busycursor.h"
 
 void TForm1::XTHTML1Click(QObject *)
 {
     // The conversion rewrites the document, so it reads the text's real
     // lines: rows that word wrap shows must not become line breaks.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    const BusyCursor busy;
     const QByteArray page = inPlacePage(Memo1->linesText(EditorArea::Lines::Real));
     Memo1->setText(page);
 }

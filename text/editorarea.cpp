@@ -783,6 +783,14 @@ void EditorArea::setEditorFont(const QFont &font)
     sci(SCI_STYLECLEARALL);
 }
 
+void EditorArea::setTextColour(const QColor &colour)
+{
+    m_textColour = colour;
+    const QRgb rgb = colour.rgb(); // the widget takes 0x00BBGGRR
+    sci(SCI_STYLESETFORE, STYLE_DEFAULT, qRed(rgb) | qGreen(rgb) << 8 | qBlue(rgb) << 16);
+    sci(SCI_STYLECLEARALL);
+}
+
 void EditorArea::setWordWrap(bool on)
 {
     m_wordWrap = on;

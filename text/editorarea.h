@@ -18,6 +18,7 @@
 #include <Qsci/qsciscintillabase.h>
 
 #include <QByteArray>
+#include <QColor>
 #include <QFont>
 #include <QPointer>
 #include <cstdint>
@@ -95,6 +96,10 @@ public:
 
     QFont editorFont() const { return m_font; }
     void setEditorFont(const QFont &font);
+    // The colour the text is drawn in (the widget cannot draw strike-out,
+    // so of the font's effects only underline and the colour show).
+    QColor textColour() const { return m_textColour; }
+    void setTextColour(const QColor &colour);
     bool wordWrap() const { return m_wordWrap; }
     void setWordWrap(bool on);
 
@@ -213,6 +218,7 @@ private:
     bool m_runBroken = true;
 
     QFont m_font;
+    QColor m_textColour = Qt::black; // the text widget's own default
     bool m_wordWrap = false;
     QPointer<QMenu> m_popup;
 };

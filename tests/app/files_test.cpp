@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -37,10 +38,7 @@ protected:
         focusEditor();
         QTest::keyClicks(form->Memo1, text);
     }
-    const messages::Shown *lastBox() const
-    {
-        return messages::shownBoxes().empty() ? nullptr : &messages::shownBoxes().back();
-    }
+    const RecordingPrompter::Prompt *lastBox() const { return prompter.lastBox(); }
     QTemporaryDir dir;
 };
 
@@ -49,18 +47,18 @@ protected:
 TEST_F(Files, NewAsksOnlyAboutChangedText)
 {
     form->N7->trigger();
-    EXPECT_TRUE(messages::shownBoxes().empty());
+    EXPECT_TRUE(prompter.boxes().empty());
 
     type("x");
-    messages::queuedConfirmations().push_back(false);
+    prompter.confirmations.push_back(false);
     form->N7->trigger();
     ASSERT_NE(lastBox(), nullptr);
     EXPECT_EQ(lastBox()->text, QStringLiteral("未存檔！是否繼續？"));
     EXPECT_EQ(lastBox()->caption, QStringLiteral("開啟新檔-確認視窗"));
-    EXPECT_EQ(lastBox()->icon, QMessageBox::NoIcon);
+    EXPECT_EQ(lastBox()->icon, BoxIcon::None);
     EXPECT_EQ(memo().text(), QByteArray("x"));
 
-    messages::queuedConfirmations().push_back(true);
+    prompter.confirmations.push_back(true);
     form->N7->trigger();
     EXPECT_EQ(memo().length(), 0);
     EXPECT_FALSE(memo().isModified());
@@ -70,58 +68,58 @@ TEST_F(Files, NewAsksOnlyAboutChangedText)
 TEST_F(Files, OpenAsksBeforeTheDialogAndACancelledDialogChangesNothing)
 {
     type("x");
-    messages::queuedConfirmations().push_back(true);
-    TFileDialog::queuedAnswers().push_back(std::nullopt);
+    prompter.confirmations.push_back(true);
+    prompter.files.push_back(std::nullopt);
     form->N9->trigger();
     EXPECT_EQ(lastBox()->caption, QStringLiteral("開啟舊檔-確認視窗"));
     EXPECT_EQ(memo().text(), QByteArray("x"));
     EXPECT_TRUE(memo().isModified());
-    messages::shownBoxes().clear();
-    messages::queuedConfirmations().push_back(false);
+    prompter.clear();
+    prompter.confirmations.push_back(false);
     form->N7->trigger();
-    EXPECT_EQ(messages::shownBoxes().size(), 1u); // still asks
+    EXPECT_EQ(prompter.boxes().size(), 1u); // still asks
 }
 
 TEST_F(Files, SaveUntitledGoesThroughSaveAsAndNamesTheFile)
 {
     type("abc");
-    TFileDialog::queuedAnswers().push_back(dir.filePath("a")); // typed without extension
+    prompter.files.push_back(dir.filePath("a")); // typed without extension
     form->N27->trigger();
     EXPECT_EQ(readFile(dir.filePath("a.txt")), QByteArray("abc"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Plumora 3.0--a.txt"));
     EXPECT_EQ(form->currentFile(), dir.filePath("a.txt"));
     EXPECT_FALSE(memo().isModified());
     form->N7->trigger();
-    EXPECT_TRUE(messages::shownBoxes().empty());
+    EXPECT_TRUE(prompter.boxes().empty());
 }
 
 TEST_F(Files, SaveRewritesTheNamedFileAndSaveAsReplacesWithoutAsking)
 {
     const QString path = dir.filePath("post.txt");
     writeFile(path, "old content");
-    TFileDialog::queuedAnswers().push_back(path);
+    prompter.files.push_back(path);
     form->N9->trigger();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Plumora 3.0--post.txt"));
     memo().setSelStart(memo().length());
     type("!");
     form->N27->trigger();
     EXPECT_EQ(readFile(path), QByteArray("old content!"));
-    EXPECT_TRUE(messages::shownBoxes().empty());
+    EXPECT_TRUE(prompter.boxes().empty());
 
     const QString other = dir.filePath("other.htm");
     writeFile(other, "<html>");
-    TFileDialog::queuedAnswers().push_back(other);
+    prompter.files.push_back(other);
     form->N11->trigger();
     EXPECT_EQ(readFile(other), QByteArray("old content!"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Plumora 3.0--other.htm"));
-    EXPECT_TRUE(messages::shownBoxes().empty());
+    EXPECT_TRUE(prompter.boxes().empty());
 }
 
 TEST_F(Files, LineEndsOfEveryKindLoadAsLinesAndSaveAsCrLf)
 {
     const QString path = dir.filePath("ends.txt");
     writeFile(path, "a\nb\rc");
-    TFileDialog::queuedAnswers().push_back(path);
+    prompter.files.push_back(path);
     form->N9->trigger();
     EXPECT_EQ(memo().lineCount(), 3);
     EXPECT_FALSE(memo().isModified());
@@ -160,17 +158,17 @@ TEST_F(Files, FailuresShowTheirMessagesAndChangeNothing)
     type("changed");
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
-        TFileDialog::queuedAnswers().push_back(r.path);
-        messages::queuedConfirmations().push_back(true);
+        prompter.files.push_back(r.path);
+        prompter.confirmations.push_back(true);
         (r.open ? form->N9 : form->N11)->trigger();
         ASSERT_NE(lastBox(), nullptr);
         EXPECT_EQ(lastBox()->text, r.message);
         EXPECT_EQ(lastBox()->caption, QStringLiteral("Plumora 3.0"));
-        EXPECT_EQ(lastBox()->icon, QMessageBox::Critical);
+        EXPECT_EQ(lastBox()->icon, BoxIcon::Error);
         EXPECT_EQ(memo().text(), QByteArray("changed"));
         EXPECT_TRUE(memo().isModified());
         EXPECT_EQ(form->windowTitle(), QStringLiteral("Plumora 3.0--未命名"));
-        messages::queuedConfirmations().clear();
+        prompter.confirmations.clear();
     }
     EXPECT_EQ(readFile(readOnly), QByteArray("keep me"));
 }
@@ -188,7 +186,7 @@ TEST_F(Files, AWriteCutShortLeavesTheOldFileWhole)
     rlimit limit = saved;
     limit.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    TFileDialog::queuedAnswers().push_back(path);
+    prompter.files.push_back(path);
     form->N11->trigger();
     setrlimit(RLIMIT_FSIZE, &saved);
     ASSERT_NE(lastBox(), nullptr);
@@ -205,7 +203,7 @@ TEST_F(Files, AReplacedFileKeepsItsPermissions)
     const auto perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
     QFile::setPermissions(path, perms);
     memo().setText("y");
-    TFileDialog::queuedAnswers().push_back(path);
+    prompter.files.push_back(path);
     form->N11->trigger();
     EXPECT_EQ(readFile(path), QByteArray("y"));
     EXPECT_EQ(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), perms);
@@ -214,19 +212,19 @@ TEST_F(Files, AReplacedFileKeepsItsPermissions)
 TEST_F(Files, ClosingAsksOnlyAboutChangedText)
 {
     type("unsaved");
-    messages::queuedConfirmations().push_back(false);
+    prompter.confirmations.push_back(false);
     EXPECT_FALSE(form->close());
     EXPECT_EQ(lastBox()->caption, QStringLiteral("關閉程式-確認視窗"));
     EXPECT_EQ(lastBox()->text, QStringLiteral("未存檔！是否繼續？"));
     EXPECT_TRUE(form->isVisible());
-    messages::queuedConfirmations().push_back(true);
+    prompter.confirmations.push_back(true);
     EXPECT_TRUE(form->close());
 }
 
 TEST_F(Files, ClosingCleanTextAsksNothing)
 {
     EXPECT_TRUE(form->close());
-    EXPECT_TRUE(messages::shownBoxes().empty());
+    EXPECT_TRUE(prompter.boxes().empty());
 }
 
 using Editing = MainWindow;
@@ -238,7 +236,7 @@ TEST_F(Editing, ClearForgetsChangesButKeepsCaption)
     form->N37->trigger();
     EXPECT_EQ(memo().length(), 0);
     form->N7->trigger();
-    EXPECT_TRUE(messages::shownBoxes().empty());
+    EXPECT_TRUE(prompter.boxes().empty());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Plumora 3.0--未命名"));
 }
 
@@ -278,17 +276,47 @@ TEST_F(Editing, SendToClipboardFromAComboBoxTakesTheWholeText)
     EXPECT_EQ(memo().selLength(), memo().length());
 }
 
-TEST_F(Editing, FontDialogCancelKeepsAndConfirmApplies)
+namespace {
+
+// How many pixels of the editor area are drawn in a strong red.
+int redPixels(QWidget *view)
 {
+    const QImage image = view->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+        }
+    return n;
+}
+
+} // namespace
+
+TEST_F(Editing, FontDialogCancelKeepsAndConfirmAppliesFontAndColour)
+{
+    memo().setText("MMMM WWWW");
     const QFont before = memo().editorFont();
-    TFontDialog::queuedAnswers().push_back(std::nullopt);
+    prompter.fonts.push_back(std::nullopt);
     form->N31->trigger();
     EXPECT_EQ(memo().editorFont(), before);
-    QFont chosen(QStringLiteral("DejaVu Sans"), 20);
-    TFontDialog::queuedAnswers().push_back(chosen);
+    EXPECT_EQ(memo().textColour(), form->FontDialog1->Color);
+    EXPECT_EQ(redPixels(memo().viewport()), 0);
+
+    const QFont chosen(QStringLiteral("DejaVu Sans"), 20);
+    const QColor red(255, 0, 0);
+    prompter.fonts.push_back(RecordingPrompter::FontChoice{chosen, red});
     form->N31->trigger();
     EXPECT_EQ(memo().editorFont(), chosen);
-    EXPECT_EQ(form->FontDialog1->Font, chosen); // offered again next time
+    EXPECT_EQ(memo().textColour(), red);
+    EXPECT_GT(redPixels(memo().viewport()), 50); // the text is drawn in the colour
+    // Both are offered again next time.
+    EXPECT_EQ(form->FontDialog1->Font, chosen);
+    EXPECT_EQ(form->FontDialog1->Color, red);
+    // A later font keeps the colour.
+    prompter.fonts.push_back(RecordingPrompter::FontChoice{before, red});
+    form->N31->trigger();
+    EXPECT_GT(redPixels(memo().viewport()), 50);
 }
 
 // Opening a file and the in-place conversion rewrite the whole text: the
@@ -301,7 +329,7 @@ TEST_F(Files, LongWorkShowsABusyCursor)
     });
     const QString path = dir.filePath("post.txt");
     writeFile(path, "[b]x[/b]\r\n");
-    TFileDialog::queuedAnswers().push_back(path);
+    prompter.files.push_back(path);
     form->N9->trigger();
     ASSERT_FALSE(shapes.empty());
     EXPECT_EQ(std::count(shapes.begin(), shapes.end(), Qt::WaitCursor), static_cast<long>(shapes.size()));

@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+
+#include <functional>
 #include <QStatusBar>
 
 using Frame = MainWindow;
@@ -23,7 +25,7 @@ TEST_F(Frame, StartsUntitledEmptyAndClean)
     EXPECT_EQ(QApplication::focusWidget(), form->ComboBox2);
 }
 
-TEST_F(Frame, LayoutStackAtTheDesignedSize)
+TEST_F(Frame, LayoutStackAtTheInitialSize)
 {
     EXPECT_EQ(form->centralWidget()->height() + form->StatusBar1->height(), 480);
     EXPECT_EQ(form->width(), 631);
@@ -37,7 +39,7 @@ TEST_F(Frame, LayoutStackAtTheDesignedSize)
     EXPECT_EQ(form->Memo1->height(), 342);
     EXPECT_EQ(form->Panel4->height(), 25);
     EXPECT_EQ(form->StatusPanel0->width(), 100);
-    // At the designed width only the left edge of the custom-symbol group shows.
+    // At the initial width only the left edge of the custom-symbol group shows.
     EXPECT_EQ(form->Panel5->x(), 610);
     EXPECT_GT(form->Panel5->x() + form->Edit1->x(), form->Panel4->width());
 }
@@ -95,7 +97,7 @@ TEST_F(Frame, HidingAndShowingBarsClosesAndReopensTheStack)
     EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("Verdana"));
 }
 
-TEST_F(Frame, MenusAsDesigned)
+TEST_F(Frame, MenusHoldTheirCaptionsTicksAndShortcuts)
 {
     const QList<QAction *> bar = form->MainMenu1->actions();
     QStringList titles;
@@ -155,6 +157,31 @@ TEST_F(Frame, ShortcutsAreRoutedWindowWide)
     }
 }
 
+// With a combo box's list dropped down the keys go to the list, yet the
+// main menu's shortcuts still come first; the list closes for the command.
+TEST_F(Frame, ShortcutsWorkWhileAComboBoxListIsOpen)
+{
+    struct Row { const char *why; QKeyCombination key; std::function<bool()> ran; };
+    const Row rows[] = {
+        {"F12 sends the text to the clipboard", Qt::Key_F12,
+         [] { return QApplication::clipboard()->text() == QStringLiteral("hello"); }},
+        {"Ctrl+Delete clears the editor area", Qt::CTRL | Qt::Key_Delete, [this] { return memo().length() == 0; }},
+    };
+    for (const Row &r : rows) {
+        QApplication::clipboard()->clear();
+        setText("hello");
+        form->ComboBox1->setFocus();
+        form->ComboBox1->showPopup();
+        QWidget *list = QApplication::activePopupWidget();
+        ASSERT_NE(list, nullptr);
+        QWidget *target = list->focusWidget() ? list->focusWidget() : list;
+        QTest::keyClick(target, r.key.key(), r.key.keyboardModifiers());
+        EXPECT_TRUE(r.ran()) << r.why;
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << r.why;
+        EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("Arial")) << r.why;
+    }
+}
+
 TEST_F(Frame, CopyAndPasteKeysInAComboBoxActOnTheEditor)
 {
     focusEditor();
@@ -180,7 +207,7 @@ TEST_F(Frame, CtrlDeleteInTheEditorEmptiesIt)
     EXPECT_FALSE(memo().isModified());
 }
 
-TEST(ErrorBox, FullStopRule)
+TEST(ErrorBox, AddsAFullStopAfterALastCharacterThatSortsAfterIt)
 {
     struct Row { const char *message; const char *shown; };
     const Row rows[] = {
@@ -198,12 +225,12 @@ TEST(ErrorBox, FullStopRule)
 
 TEST_F(Frame, AnErrorInAHandlerIsShownAndTheProgramGoesOn)
 {
-    TFileDialog::queuedAnswers().push_back(QStringLiteral("/nonexistent/folder/x.txt"));
+    prompter.files.push_back(QStringLiteral("/nonexistent/folder/x.txt"));
     form->N9->trigger(); // Open
-    ASSERT_FALSE(messages::shownBoxes().empty());
-    const messages::Shown &box = messages::shownBoxes().back();
+    ASSERT_FALSE(prompter.boxes().empty());
+    const RecordingPrompter::Prompt box = prompter.boxes().back();
     EXPECT_EQ(box.caption, QStringLiteral("Plumora 3.0"));
-    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.icon, BoxIcon::Error);
     EXPECT_EQ(box.text, QStringLiteral("Cannot open file /nonexistent/folder/x.txt."));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Plumora 3.0--未命名"));
 }

@@ -1,8 +1,13 @@
+#include "app/commandtable.h"
+#include "markup/commands.h"
 #include "support/mainwindow.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <functional>
+#include <vector>
 
 using MarkupInWindow = MainWindow;
 
@@ -48,4 +53,88 @@ TEST_F(MarkupInWindow, PostFormatMenuAndPostingTime)
     const QByteArray last = memo().line(3);
     EXPECT_TRUE(last.startsWith(cp950::fromUnicode(QStringLiteral("發表時間："))));
     EXPECT_GT(last.size(), 10 + 6); // and a date at least
+}
+
+// Each markup control of the command tables runs the handler that writes what
+// its row names: clicking it gives the text running that command gives.
+TEST_F(MarkupInWindow, EveryMarkupControlWritesWhatItsRowNames)
+{
+    struct Control { QString name; std::function<void()> use; const markup::Command *writes; };
+    std::vector<Control> controls;
+    auto click = [](TSpeedButton *b) { return [b] { QTest::mouseClick(b, Qt::LeftButton); }; };
+    for (const commands::BarItem &row : commands::formatToolbar())
+        if (row.button)
+            controls.push_back({row.name, click(form->*row.button), &(markup::tags().*row.writes)});
+    for (const commands::SymbolButton &row : commands::symbolBar())
+        controls.push_back({row.name, click(form->*row.member), &(markup::symbols().*row.writes)});
+    for (const commands::MenuItem &row : commands::mainMenu())
+        if (row.writes) {
+            QAction *a = form->*row.member;
+            controls.push_back({row.name, [a] { a->trigger(); }, &(markup::skeletons().*row.writes)});
+        }
+    ASSERT_EQ(controls.size(), 14u + 22u + 5u);
+
+    const QByteArray start = cp950::fromUnicode(QStringLiteral("ab甲cd\r\nef"));
+    EditorArea expected;
+    for (const Control &c : controls) {
+        SCOPED_TRACE(c.name.toStdString());
+        memo().setText(start);
+        memo().select(2, 4);
+        expected.setText(start);
+        expected.select(2, 4);
+        c.use();
+        markup::run(expected, *c.writes);
+        EXPECT_EQ(memo().text(), expected.text());
+        EXPECT_EQ(memo().selStart(), expected.selStart());
+    }
+}
+
+// A key typed into a combo box's field is one edit, also when the box
+// completes it to an item: the command runs once, on the completed text.
+TEST_F(MarkupInWindow, ACompletedKeyRunsTheComboCommandOnce)
+{
+    struct Row { const char *why; TComboBox *TForm1::*box; const char *keys; const char *written; };
+    const Row rows[] = {
+        {"a colour completed", &TForm1::ComboBox3, "p", " [pink] [/pink] "},
+        {"a font completed", &TForm1::ComboBox1, "V", "[font=Verdana] [/font=Verdana] "},
+        {"a second key completed again", &TForm1::ComboBox1, "Ve",
+         "[font=Verdana] [/font=Verdana] [font=Verdana] [/font=Verdana] "},
+        {"no item to complete to", &TForm1::ComboBox1, "x", "[font=x] [/font=x] "},
+        {"a size typed whole", &TForm1::ComboBox2, "3", "[size=3] [/size=3] "},
+    };
+    for (const Row &r : rows) {
+        TComboBox *box = form->*r.box;
+        // The field emptied first, as the user does before typing a name.
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        ASSERT_TRUE(box->currentText().isEmpty()) << r.why;
+        memo().setText("");
+        QTest::keyClicks(box, r.keys);
+        EXPECT_EQ(memo().text().toStdString(), r.written) << r.why;
+    }
+
+    // Erasing the completed part is one edit too.
+    form->ComboBox1->setFocus();
+    form->ComboBox1->lineEdit()->selectAll();
+    QTest::keyClicks(form->ComboBox1, "Ve");
+    ASSERT_EQ(form->ComboBox1->lineEdit()->selectedText(), QStringLiteral("rdana"));
+    memo().setText("");
+    QTest::keyClick(form->ComboBox1, Qt::Key_Backspace);
+    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("Ve"));
+    EXPECT_EQ(memo().text().toStdString(), "[font=Ve] [/font=Ve] ");
+}
+
+// A symbol button's caption shows what it writes; only the blanks may differ
+// (the parenthesis pair writes a blank inside each parenthesis, the square
+// brackets none).
+TEST(SymbolBar, EachCaptionShowsWhatItsButtonWrites)
+{
+    auto withoutBlanks = [](QString s) { return s.remove(QLatin1Char(' ')); };
+    for (const commands::SymbolButton &row : commands::symbolBar()) {
+        QString written;
+        for (const QByteArray &text : (markup::symbols().*row.writes).texts)
+            written += cp950::toUnicode(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        EXPECT_EQ(withoutBlanks(QString::fromUtf8(row.caption)), withoutBlanks(written)) << row.name;
+    }
 }

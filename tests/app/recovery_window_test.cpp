@@ -70,12 +70,12 @@ TEST_F(Recovery, RestoredTextComesBackByteForByteWithItsFileAndCaption)
     for (const auto &row : rows) {
         form->N7->trigger();
         leaveSnapshot({bytes, row.file, kTaken});
-        messages::shownBoxes().clear();
-        messages::queuedConfirmations().push_back(true);
+        prompter.clear();
+        prompter.confirmations.push_back(true);
         form->offerRecoveredText();
 
-        ASSERT_EQ(messages::shownBoxes().size(), 1u) << row.what;
-        const messages::Shown &box = messages::shownBoxes().back();
+        ASSERT_EQ(prompter.boxes().size(), 1u) << row.what;
+        const RecordingPrompter::Prompt box = prompter.boxes().back();
         EXPECT_EQ(box.caption, QStringLiteral("復原未存檔的文字")) << row.what;
         EXPECT_TRUE(box.text.contains(row.named)) << qPrintable(box.text);
         EXPECT_EQ(memo().text(), bytes) << row.what;
@@ -84,7 +84,7 @@ TEST_F(Recovery, RestoredTextComesBackByteForByteWithItsFileAndCaption)
         EXPECT_EQ(form->windowTitle(), row.caption) << row.what;
 
         // Saved now: neither it nor its snapshot is offered again.
-        TFileDialog::queuedAnswers().push_back(root.filePath(QStringLiteral("saved.txt")));
+        prompter.files.push_back(root.filePath(QStringLiteral("saved.txt")));
         form->N11->trigger();
         form->recovery()->writer().flush();
         EXPECT_TRUE(everything().isEmpty()) << row.what << ": " << qPrintable(everything().join(u' '));
@@ -94,7 +94,7 @@ TEST_F(Recovery, RestoredTextComesBackByteForByteWithItsFileAndCaption)
 TEST_F(Recovery, DeclinedSnapshotIsDeletedAndTheStartStaysUntitled)
 {
     leaveSnapshot({"old text", QStringLiteral("/p.txt"), kTaken});
-    messages::queuedConfirmations().push_back(false);
+    prompter.confirmations.push_back(false);
     form->offerRecoveredText();
     EXPECT_TRUE(everything().isEmpty()) << qPrintable(everything().join(u' '));
     EXPECT_EQ(memo().text(), QByteArray());
@@ -105,7 +105,7 @@ TEST_F(Recovery, DeclinedSnapshotIsDeletedAndTheStartStaysUntitled)
 TEST_F(Recovery, NoSnapshotNoQuestion)
 {
     form->offerRecoveredText();
-    EXPECT_TRUE(messages::shownBoxes().empty());
+    EXPECT_TRUE(prompter.boxes().empty());
     EXPECT_FALSE(QFileInfo::exists(folder())); // nothing is made before there is text to keep
 }
 
@@ -132,12 +132,12 @@ TEST_F(Recovery, FileCommandsThatLeaveTheTextCleanRemoveItsSnapshot)
     };
     for (const auto &row : rows) {
         form->N7->trigger();
-        messages::queuedConfirmations().clear();
+        prompter.confirmations.clear();
         typeUntilKept(row.what);
         if (row.confirm)
-            messages::queuedConfirmations().push_back(*row.confirm);
+            prompter.confirmations.push_back(*row.confirm);
         if (row.chosen || !row.confirm)
-            TFileDialog::queuedAnswers().push_back(row.chosen);
+            prompter.files.push_back(row.chosen);
         (form->*row.action)->trigger();
         form->recovery()->writer().flush();
         EXPECT_EQ(!snapshots().isEmpty(), row.kept) << row.what;
@@ -151,12 +151,12 @@ TEST_F(Recovery, FileCommandsThatLeaveTheTextCleanRemoveItsSnapshot)
 TEST_F(Recovery, ClosingAfterTheQuestionLeavesNothingCancellingKeepsIt)
 {
     typeUntilKept("unsaved");
-    messages::queuedConfirmations().push_back(false);
+    prompter.confirmations.push_back(false);
     form->close();
     form->recovery()->writer().flush();
     EXPECT_EQ(snapshots().size(), 1); // still open, still kept
 
-    messages::queuedConfirmations().push_back(true);
+    prompter.confirmations.push_back(true);
     form->close();
     form->recovery()->finish();
     EXPECT_TRUE(everything().isEmpty()) << qPrintable(everything().join(u' '));
@@ -209,9 +209,12 @@ TEST_F(Termination, EachSignalKeepsTheTextAndEndsTheLoopNormally)
 
 TEST_F(Termination, ASignalDuringTheCloseQuestionKeepsTheText)
 {
+    // A window that shows the real question box.
+    delete form;
+    form = new TForm1;
+    form->show();
     form->keepSnapshots(folder(), 60000, 60000);
     type("half a post");
-    messages::answerAutomatically() = false; // the real question box
     const int rc = runLoop([this] {
         QTimer::singleShot(200, [] { ::raise(SIGTERM); });
         form->close();

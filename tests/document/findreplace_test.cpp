@@ -1,4 +1,4 @@
-#include "document/dialogs.h"
+#include "support/recordingprompter.h"
 #include "document/finddialog.h"
 #include "document/findreplace.h"
 #include "support/mainwindow.h"
@@ -88,15 +88,10 @@ const Case kCases[] = {
 class FindReplaceCommands : public ::testing::TestWithParam<Case>
 {
 protected:
-    void SetUp() override
-    {
-        messages::answerAutomatically() = true;
-        messages::shownBoxes().clear();
-        editor.show();
-    }
-    void TearDown() override { messages::answerAutomatically() = false; }
+    void SetUp() override { editor.show(); }
 
     EditorArea editor;
+    RecordingPrompter prompter;
 };
 
 TEST_P(FindReplaceCommands, Steps)
@@ -110,9 +105,9 @@ TEST_P(FindReplaceCommands, Steps)
     int step = 0;
     for (const Step &s : c.steps) {
         SCOPED_TRACE(::testing::Message() << "step " << ++step);
-        const std::size_t boxesBefore = messages::shownBoxes().size();
-        const bool done = s.cmd == Cmd::Find ? findreplace::findNext(editor, big5(s.find), nullptr)
-                                             : findreplace::replaceFirst(editor, big5(s.find), big5(s.replace), nullptr);
+        const std::size_t boxesBefore = prompter.boxes().size();
+        const bool done = s.cmd == Cmd::Find ? findreplace::findNext(editor, big5(s.find), prompter)
+                                             : findreplace::replaceFirst(editor, big5(s.find), big5(s.replace), prompter);
         EXPECT_EQ(done, s.message == nullptr);
         EXPECT_EQ(editor.selStart(), s.selStart);
         EXPECT_EQ(editor.selLength(), s.selLength);
@@ -125,14 +120,14 @@ TEST_P(FindReplaceCommands, Steps)
         EXPECT_EQ(editor.isModified(), modified);
         EXPECT_FALSE(editor.canUndo());
         if (!s.message) {
-            EXPECT_EQ(messages::shownBoxes().size(), boxesBefore);
+            EXPECT_EQ(prompter.boxes().size(), boxesBefore);
             continue;
         }
-        ASSERT_EQ(messages::shownBoxes().size(), boxesBefore + 1);
-        const messages::Shown &box = messages::shownBoxes().back();
+        ASSERT_EQ(prompter.boxes().size(), boxesBefore + 1);
+        const RecordingPrompter::Prompt box = prompter.boxes().back();
         EXPECT_EQ(box.text, QString::fromUtf8(s.message));
         EXPECT_EQ(box.caption, s.cmd == Cmd::Find ? QStringLiteral("Information") : QStringLiteral("Error"));
-        EXPECT_EQ(box.icon, s.cmd == Cmd::Find ? QMessageBox::Information : QMessageBox::Critical);
+        EXPECT_EQ(box.icon, s.cmd == Cmd::Find ? BoxIcon::Information : BoxIcon::Error);
     }
 }
 
@@ -150,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FindReplaceCommands, ::testing::ValuesIn(kCases)
 // An occurrence far down is selected and scrolled into view.
 TEST(FindReplaceScrolling, TheFoundOccurrenceComesIntoView)
 {
-    messages::answerAutomatically() = true;
+    RecordingPrompter prompter;
     EditorArea editor;
     editor.resize(300, 200);
     editor.show();
@@ -159,13 +154,12 @@ TEST(FindReplaceScrolling, TheFoundOccurrenceComesIntoView)
         text += "line " + QByteArray::number(i) + "\r\n";
     text += "needle\r\n";
     editor.setText(text);
-    ASSERT_TRUE(findreplace::findNext(editor, "needle", nullptr));
+    ASSERT_TRUE(findreplace::findNext(editor, "needle", prompter));
     EXPECT_EQ(editor.selectedText(), QByteArray("needle"));
     const int firstVisible = static_cast<int>(editor.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE));
     const int onScreen = static_cast<int>(editor.SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
     EXPECT_LE(firstVisible, 2000);
     EXPECT_GT(firstVisible + onScreen, 2000);
-    messages::answerAutomatically() = false;
 }
 
 // --- the dialogs ----------------------------------------------------------------
@@ -217,7 +211,11 @@ TEST(FindDialogs, FieldsHoldOneLineOfAtMost255Bytes)
         {"one byte more is refused", a255, QStringLiteral("b"), a255},
         {"a double-byte character ending past the limit is refused", a254, QStringLiteral("中"), a254},
         {"a double-byte character ending on the limit", a253, QStringLiteral("中"), a253 + QStringLiteral("中")},
-        {"a paste that would go past the limit is refused whole", a253, QStringLiteral("bbb"), a253},
+        {"a paste is cut to fit", a253, QStringLiteral("bbb"), a253 + QStringLiteral("bb")},
+        {"a paste is cut before a double-byte character it would split", a253, QStringLiteral("b中"),
+         a253 + QStringLiteral("b")},
+        {"a long paste into an empty field keeps its first 255 bytes", QString(), QString(300, QChar(0x4E2D)),
+         QString(127, QChar(0x4E2D))},
         {"only the first line of a paste is kept", QStringLiteral("xy"), QStringLiteral("ab\r\ncd\nef"),
          QStringLiteral("xyab")},
         {"characters CP950 lacks show as '?'", QString(), QStringLiteral("한a"), QStringLiteral("?a")},
@@ -230,6 +228,18 @@ TEST(FindDialogs, FieldsHoldOneLineOfAtMost255Bytes)
             field->insert(r.inserted);
             EXPECT_EQ(field->text(), r.after) << r.why;
         }
+
+    // A paste in the middle of the text is cut at its own end; the text after
+    // the cursor stays whole.
+    d.findEdit()->setText(QStringLiteral("x") + a253 + QStringLiteral("y"));
+    d.findEdit()->setCursorPosition(1);
+    d.findEdit()->insert(QStringLiteral("中文"));
+    EXPECT_EQ(d.findText(), QStringLiteral("x") + a253 + QStringLiteral("y"));
+    d.findEdit()->setText(QStringLiteral("x") + a253);
+    d.findEdit()->setCursorPosition(1);
+    d.findEdit()->insert(QStringLiteral("ab"));
+    EXPECT_EQ(d.findText(), QStringLiteral("xa") + a253);
+    EXPECT_EQ(d.findEdit()->cursorPosition(), 2);
 
     // Typed key by key: the 256th byte does not go in.
     d.findEdit()->clear();
@@ -275,9 +285,9 @@ TEST_F(FindInMainWindow, FindNextFromTheDialog)
     form->FindDialog1->findNextButton()->click();
     EXPECT_EQ(memo().selStart(), 11);
     EXPECT_EQ(memo().selLength(), 3);
-    ASSERT_EQ(messages::shownBoxes().size(), 1u);
-    EXPECT_EQ(messages::shownBoxes()[0].text, QStringLiteral("找不到「cat」字串！"));
-    EXPECT_EQ(messages::shownBoxes()[0].caption, QStringLiteral("Information"));
+    ASSERT_EQ(prompter.boxes().size(), 1u);
+    EXPECT_EQ(prompter.boxes()[0].text, QStringLiteral("找不到「cat」字串！"));
+    EXPECT_EQ(prompter.boxes()[0].caption, QStringLiteral("Information"));
     // Neither command refreshes the caret position display.
     EXPECT_EQ(form->StatusPanel0->text(), status);
 }
@@ -310,10 +320,10 @@ TEST_F(FindInMainWindow, ReplaceButtonsReplaceOnePerPressAndKeepTheFocus)
     d->replaceAllButton()->click();
     d->replaceButton()->click();
     EXPECT_EQ(memo().text(), QByteArray("b b b"));
-    ASSERT_EQ(messages::shownBoxes().size(), 1u);
-    EXPECT_EQ(messages::shownBoxes()[0].text, QStringLiteral("找不到「a1」字串！"));
-    EXPECT_EQ(messages::shownBoxes()[0].caption, QStringLiteral("Error"));
-    EXPECT_EQ(messages::shownBoxes()[0].icon, QMessageBox::Critical);
+    ASSERT_EQ(prompter.boxes().size(), 1u);
+    EXPECT_EQ(prompter.boxes()[0].text, QStringLiteral("找不到「a1」字串！"));
+    EXPECT_EQ(prompter.boxes()[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(prompter.boxes()[0].icon, BoxIcon::Error);
 }
 
 TEST_F(FindInMainWindow, DialogsKeepTextsOptionsAndPlaceWhenClosed)

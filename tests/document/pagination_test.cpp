@@ -22,7 +22,7 @@ std::vector<int> linesPerPageOfJob(int lines, int textHeight, int pageHeight)
     return pages;
 }
 
-TEST(PageLayout, WorkedExample)
+TEST(PageLayout, LinesOf100OnAPageOf6600StandEvery110AndBreakAfter57)
 {
     PageLayout layout(100, 6600);
     EXPECT_EQ(layout.lineHeight(), 110);

@@ -83,16 +83,16 @@ protected:
     }
     void queuePdf(const QString &path)
     {
-        TPrinterSetupDialog::queuedAnswers().push_back([path](QPrinter &p) { toPdf(p, path); });
+        prompter.printers.push_back([path](QPrinter &p) { toPdf(p, path); });
     }
 
     void expectReport(std::int64_t pages)
     {
-        ASSERT_EQ(messages::shownBoxes().size(), 1u);
-        const messages::Shown &box = messages::shownBoxes()[0];
+        ASSERT_EQ(prompter.boxes().size(), 1u);
+        const RecordingPrompter::Prompt box = prompter.boxes()[0];
         EXPECT_EQ(box.text, QStringLiteral("列印完成！共計列印： %1 頁").arg(pages));
         EXPECT_EQ(box.caption, QStringLiteral("Plumora 3.0"));
-        EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+        EXPECT_EQ(box.icon, BoxIcon::None);
     }
 
     QTemporaryDir dir;
@@ -141,8 +141,9 @@ TEST_F(Printing, LinesStandWhereThePageBreakRulePutsThem)
             // The k-th line of a page has its top at (10, k * line height).
             EXPECT_NEAR(w.xMin, printable.left() + 10 * pointsPerUnit, 0.5) << "line " << line;
             EXPECT_NEAR(w.yMin, printable.top() + (k + 1) * pitch, 1.5) << "line " << line;
-            if (k > 0)
+            if (k > 0) {
                 EXPECT_NEAR(w.yMin - words[static_cast<std::size_t>(k - 1)].yMin, pitch, 0.02) << "line " << line;
+            }
         }
     }
     // The job carries no document name.
@@ -187,9 +188,9 @@ TEST_F(Printing, LinesAreNeitherWrappedNorTabExpanded)
 TEST_F(Printing, CancellingTheSetUpDialogPrintsAndShowsNothing)
 {
     setText("text");
-    TPrinterSetupDialog::queuedAnswers().push_back(std::nullopt);
+    prompter.printers.push_back(nullptr);
     form->N26->trigger();
-    EXPECT_TRUE(messages::shownBoxes().empty());
+    EXPECT_TRUE(prompter.boxes().empty());
     EXPECT_FALSE(QFile::exists(pdf));
 }
 
@@ -199,10 +200,10 @@ TEST_F(Printing, APrinterThatCannotBeginIsReportedAndNoPagesAreCounted)
     const QString bad = dir.filePath(QStringLiteral("no/such/folder/job.pdf"));
     queuePdf(bad);
     form->N26->trigger();
-    ASSERT_EQ(messages::shownBoxes().size(), 1u);
-    EXPECT_EQ(messages::shownBoxes()[0].caption, QStringLiteral("Plumora 3.0"));
-    EXPECT_EQ(messages::shownBoxes()[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(messages::shownBoxes()[0].text, QStringLiteral("Cannot print on %1.").arg(bad));
+    ASSERT_EQ(prompter.boxes().size(), 1u);
+    EXPECT_EQ(prompter.boxes()[0].caption, QStringLiteral("Plumora 3.0"));
+    EXPECT_EQ(prompter.boxes()[0].icon, BoxIcon::Error);
+    EXPECT_EQ(prompter.boxes()[0].text, QStringLiteral("Cannot print on %1.").arg(bad));
 }
 
 } // namespace

@@ -197,8 +197,9 @@ TEST_F(Keeper, FinishKeepsOnlyTextNobodyLetGo)
         k->finish();
         k.reset();
         EXPECT_EQ(!snapshots().isEmpty(), row.kept) << row.what;
-        if (!row.kept)
+        if (!row.kept) {
             EXPECT_TRUE(everything().isEmpty()) << row.what << ": " << qPrintable(everything().join(u' '));
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 // The help window on the offscreen platform: its texts line by line, its
 // frame and layout, how it renders, and how it behaves when shown, closed
 // and shown again.
-#include "help/fonts.h"
+#include "ui/fonts.h"
 #include "help/unit2.h"
 
 #include <QApplication>
@@ -219,8 +219,9 @@ TEST_F(HelpWindow, ComponentsSitWhereTheLayoutPutsThem)
         EXPECT_EQ(row.widget->objectName(), QString::fromLatin1(row.what));
         EXPECT_EQ(row.widget->parentWidget(), row.parent);
         EXPECT_EQ(row.widget->pos(), row.rect.topLeft());
-        if (!row.rect.size().isEmpty())
+        if (!row.rect.size().isEmpty()) {
             EXPECT_EQ(row.widget->size(), row.rect.size());
+        }
     }
     EXPECT_EQ(form->Label3->minimumSize(), form->Label3->maximumSize()); // not sized to its text
 }

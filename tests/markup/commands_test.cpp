@@ -50,25 +50,26 @@ protected:
 
 } // namespace
 
-TEST_F(Commands, FormatToolbarWrapsAndInserts)
+TEST_F(Commands, TagsWrapOrInsert)
 {
-    struct Row { int button; const char *first; const char *second; bool wrap; };
+    using T = markup::Tags;
+    struct Row { markup::Command T::*tag; const char *first; const char *second; };
     const Row rows[] = {
-        {1, "[b]", "[/b]", true},          {2, "[i]", "[/i]", true},
-        {3, "[u]", "[/u]", true},          {4, "[s]", "[/s]", true},
-        {5, "[left]", "[/left]", true},    {6, "[center]", "[/center]", true},
-        {7, "[right]", "[/right]", true},  {12, "[code]", "[/code]", true},
-        {13, "[quote]", "[/quote]", true},
-        {9, "[url=\"這裡輸入網址\"]請輸入超連結文字[/url]", nullptr, false},
-        {10, "[url=\"mailto:請輸入電子信箱\"]請輸入簡短稱呼[/url]", nullptr, false},
-        {11, "[img]請輸入圖片網址[/img]", nullptr, false},
+        {&T::bold, "[b]", "[/b]"},          {&T::italic, "[i]", "[/i]"},
+        {&T::underline, "[u]", "[/u]"},     {&T::strikeThrough, "[s]", "[/s]"},
+        {&T::alignLeft, "[left]", "[/left]"}, {&T::centre, "[center]", "[/center]"},
+        {&T::alignRight, "[right]", "[/right]"}, {&T::keepLayout, "[code]", "[/code]"},
+        {&T::quotation, "[quote]", "[/quote]"},
+        {&T::hyperlink, "[url=\"這裡輸入網址\"]請輸入超連結文字[/url]", nullptr},
+        {&T::emailLink, "[url=\"mailto:請輸入電子信箱\"]請輸入簡短稱呼[/url]", nullptr},
+        {&T::image, "[img]請輸入圖片網址[/img]", nullptr},
     };
     for (const Row &r : rows) {
         for (const Selection &s : kSelections) {
-            SCOPED_TRACE(::testing::Message() << "button " << r.button << ", " << s.name);
+            SCOPED_TRACE(::testing::Message() << r.first << ", " << s.name);
             start(s);
-            markup::run(e, markup::formatButton(r.button));
-            expect(r.wrap ? wrapped(s, big5(r.first), big5(r.second)) : inserted(s, big5(r.first)));
+            markup::run(e, markup::tags().*r.tag);
+            expect(r.second ? wrapped(s, big5(r.first), big5(r.second)) : inserted(s, big5(r.first)));
         }
     }
 }
@@ -76,23 +77,24 @@ TEST_F(Commands, FormatToolbarWrapsAndInserts)
 TEST_F(Commands, AppendCommandsLeaveTheSelectedTextAndGoToTheEnd)
 {
     const QByteArray list = big5("[list][*]這裡填入項目文字[/*][*]這裡填入項目文字[/*][*]這裡填入項目文字[/*][/list]");
-    struct Row { int button; QByteArray line; const char *before; };
+    struct Row { const markup::Command &command; QByteArray line; const char *before; };
+    const markup::Command &rule = markup::tags().horizontalRule, &items = markup::tags().list;
     const Row rows[] = {
-        {8, "[hr]", ""}, {8, "[hr]", "text\r\n"}, {8, "[hr]", "text"},
-        {14, list, ""},  {14, list, "a word b"},
+        {rule, "[hr]", ""}, {rule, "[hr]", "text\r\n"}, {rule, "[hr]", "text"},
+        {items, list, ""},  {items, list, "a word b"},
     };
     for (const Row &r : rows) {
-        SCOPED_TRACE(::testing::Message() << "button " << r.button << " on \"" << r.before << "\"");
+        SCOPED_TRACE(::testing::Message() << r.line.left(6).constData() << " on \"" << r.before << "\"");
         e.setText(r.before);
         e.select(2, e.length() > 3 ? 4 : 0);
-        markup::run(e, markup::formatButton(r.button));
+        markup::run(e, r.command);
         const QByteArray b(r.before);
         const QByteArray x = (b.isEmpty() || b.endsWith("\r\n")) ? b + r.line + "\r\n" : b + "\r\n" + r.line;
         expect({x, x.size()});
     }
 }
 
-TEST_F(Commands, ComboTagsAreSevenPieces)
+TEST_F(Commands, ComboTagsCarryTheTextAndTheirBlanks)
 {
     struct Row { markup::ComboTag tag; const char *text; const char *open; const char *close; };
     const Row rows[] = {
@@ -115,8 +117,8 @@ TEST_F(Commands, ComboTagsAreSevenPieces)
 TEST_F(Commands, TypingAFontNameWrapsOnEveryEdit)
 {
     e.setText("");
-    // What the font field shows after each key of "Ver" with completion,
-    // then an edit back to nothing.
+    // Every change of the field's text wraps anew, with the text as it
+    // stands: completed, partly typed or empty.
     for (const char *field : {"V", "Verdana", "Ve", "Verdana", ""})
         markup::wrapWithComboTag(e, markup::ComboTag::Font, QString::fromLatin1(field));
     EXPECT_EQ(e.text(), QByteArray("[font=V] [/font=V] [font=Verdana] [/font=Verdana] [font=Ve] [/font=Ve] "
@@ -125,22 +127,26 @@ TEST_F(Commands, TypingAFontNameWrapsOnEveryEdit)
 
 TEST_F(Commands, SymbolsHaveTheirBig5Bytes)
 {
-    struct Row { int button; const char *first; const char *second; };
+    using S = markup::Symbols;
+    struct Row { markup::Command S::*symbol; const char *first; const char *second; };
     const Row rows[] = {
-        {25, "\xA1\x69", "\xA1\x6A"}, {26, "\xA1\x75", "\xA1\x76"}, {27, "\xA1\x79", "\xA1\x7A"},
-        {28, "\xA1\x71", "\xA1\x72"}, {29, "\xA1\x6D", "\xA1\x6E"}, {30, "\xA1\x65", "\xA1\x66"},
-        {31, "\xA1\x61", "\xA1\x62"}, {32, "( ", " )"},             {33, "[", "]"},
-        {34, "\xA1\xF6", nullptr},    {35, "\xA1\xF7", nullptr},    {36, "\xA1\xB4", nullptr},
-        {41, "\xA1\xB3", nullptr},    {37, "\xA1\xB9", nullptr},    {38, "\xA1\xB8", nullptr},
-        {39, "\xA1\xBD", nullptr},    {40, "\xA1\xBC", nullptr},    {42, "\xA1\x41", nullptr},
-        {43, "\xA1\x43", nullptr},    {44, "\xA1\x53", nullptr},    {45, "\xA1\xB0", nullptr},
-        {46, "\xA2\x49", nullptr},
+        {&S::lenticularBrackets, "\xA1\x69", "\xA1\x6A"},    {&S::cornerBrackets, "\xA1\x75", "\xA1\x76"},
+        {&S::whiteCornerBrackets, "\xA1\x79", "\xA1\x7A"},   {&S::angleBrackets, "\xA1\x71", "\xA1\x72"},
+        {&S::doubleAngleBrackets, "\xA1\x6D", "\xA1\x6E"},   {&S::tortoiseShellBrackets, "\xA1\x65", "\xA1\x66"},
+        {&S::curlyBrackets, "\xA1\x61", "\xA1\x62"},         {&S::parentheses, "( ", " )"},
+        {&S::squareBrackets, "[", "]"},                       {&S::leftArrow, "\xA1\xF6", nullptr},
+        {&S::rightArrow, "\xA1\xF7", nullptr},                {&S::blackCircle, "\xA1\xB4", nullptr},
+        {&S::whiteCircle, "\xA1\xB3", nullptr},               {&S::blackStar, "\xA1\xB9", nullptr},
+        {&S::whiteStar, "\xA1\xB8", nullptr},                 {&S::blackSquare, "\xA1\xBD", nullptr},
+        {&S::whiteSquare, "\xA1\xBC", nullptr},               {&S::comma, "\xA1\x41", nullptr},
+        {&S::fullStop, "\xA1\x43", nullptr},                  {&S::smallQuestionMark, "\xA1\x53", nullptr},
+        {&S::referenceMark, "\xA1\xB0", nullptr},             {&S::atSign, "\xA2\x49", nullptr},
     };
     for (const Row &r : rows) {
         for (const Selection &s : kSelections) {
-            SCOPED_TRACE(::testing::Message() << "button " << r.button << ", " << s.name);
+            SCOPED_TRACE(::testing::Message() << cp950::toUnicode(r.first).toStdString() << ", " << s.name);
             start(s);
-            markup::run(e, markup::symbolButton(r.button));
+            markup::run(e, markup::symbols().*r.symbol);
             expect(r.second ? wrapped(s, r.first, r.second) : inserted(s, r.first));
         }
     }
@@ -163,20 +169,21 @@ TEST_F(Commands, CustomSymbol)
 
 TEST_F(Commands, SkeletonsFollowTheTextEnd)
 {
+    const markup::Skeletons &k = markup::skeletons();
     e.setText("");
-    markup::appendSkeleton(e, 34);
+    markup::run(e, k.question);
     expect({big5("【問題】\r\n【期望】\r\n【內文】\r\n"), big5("【問題】\r\n【期望】\r\n【內文】\r\n").size()});
     e.setText("post");
     e.select(0, 2);
-    markup::appendSkeleton(e, 36);
+    markup::run(e, k.example);
     expect({"post" + big5("\r\n【範例】\r\n【說明】"), 4 + big5("\r\n【範例】\r\n【說明】").size()});
-    struct Row { int item; const char *lines; };
-    const Row rows[] = {{33, "【主題】\r\n【內文】\r\n"}, {35, "【轉貼來源】\r\n【內文說明】\r\n"},
-                        {41, "【文章】\r\n【作者】\r\n【內文】\r\n"}};
+    struct Row { const markup::Command &skeleton; const char *lines; };
+    const Row rows[] = {{k.custom, "【主題】\r\n【內文】\r\n"}, {k.repost, "【轉貼來源】\r\n【內文說明】\r\n"},
+                        {k.newsletter, "【文章】\r\n【作者】\r\n【內文】\r\n"}};
     for (const Row &r : rows) {
         e.setText("");
-        markup::appendSkeleton(e, r.item);
-        EXPECT_EQ(e.text(), big5(r.lines)) << r.item;
+        markup::run(e, r.skeleton);
+        EXPECT_EQ(e.text(), big5(r.lines)) << r.lines;
     }
 }
 

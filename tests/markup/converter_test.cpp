@@ -53,7 +53,7 @@ TEST(MarkupToHtmlTable, HasThirtyFiveStepsWithTheBig5QuotationHeading)
 
 TEST(MarkupToHtmlTable, TestTextsHoldBracketsAsSecondBytes)
 {
-    // The rule-4 cases below rely on these byte values.
+    // The second-byte cases below rely on these byte values.
     EXPECT_EQ(big5("久"), QByteArray("\xA4\x5B"));
     EXPECT_EQ(big5("加"), QByteArray("\xA5\x5B"));
     EXPECT_EQ(big5("也"), QByteArray("\xA4\x5D"));
@@ -84,7 +84,7 @@ const ConversionCase kConversionCases[] = {
      "<b>1</b><i>2</i><u>3</u><s>4</s><div align=\"left\">5</div id=\"left\"><center>6</center>"
      "<div align=right>7</div id=right><pre id=\"code\">8</pre id=\"code\">"},
     {"Left", "[left]甲[/left]", "<div align=\"left\">甲</div id=\"left\">"},
-    {"Rule", "[hr]", "<hr noshade size=\"1\">"},
+    {"HorizontalRule", "[hr]", "<hr noshade size=\"1\">"},
     {"Link", "[url=\"這裡輸入網址\"]請輸入超連結文字[/url]", "<a href=\"這裡輸入網址\">請輸入超連結文字</a>"},
     {"MailLink", "[url=\"mailto:請輸入電子信箱\"]請輸入簡短稱呼[/url]",
      "<a href=\"mailto:請輸入電子信箱\">請輸入簡短稱呼</a>"},
@@ -112,7 +112,8 @@ const ConversionCase kConversionCases[] = {
     {"OnlyBracketBlank", "] ", "\">"},
     {"UnpairedTag", "[b]甲", "<b>甲"},
     {"LineBreaksKept", "[b]甲\r\n乙[/b]\r\n\r\n", "<b>甲\r\n乙</b>\r\n\r\n"},
-    // Rule 4: a bracket that is the second byte of a character is text.
+    // No pattern matches from the second byte of a character: a bracket
+    // there is part of the character, not markup.
     {"SlashAfterSecondByteBracket", "加/減", "加/減"},
     {"BlankAfterSecondByteBracket", "也 好", "也 好"},
     {"TagPatternStartingOnSecondByte", "久b]", "久b]"},

@@ -1,10 +1,10 @@
-// A fixture with the real main window on the offscreen platform. Dialogs and
-// message boxes never block: they take queued answers or are only recorded.
+// A fixture with the real main window on the offscreen platform. Its prompts
+// go to a recording prompter: they never block, and tests queue the answers.
 #pragma once
 
 #include "app/controls.h"
 #include "app/tform1.h"
-#include "document/dialogs.h"
+#include "support/recordingprompter.h"
 #include "text/codepage.h"
 #include "text/editorarea.h"
 
@@ -17,22 +17,12 @@ class MainWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        messages::answerAutomatically() = true;
-        messages::shownBoxes().clear();
-        messages::queuedConfirmations().clear();
-        TFileDialog::queuedAnswers().clear();
-        TPrinterSetupDialog::queuedAnswers().clear();
-        form = new TForm1;
+        form = new TForm1(&prompter);
         form->show();
         form->activateWindow();
         QApplication::processEvents();
     }
-    void TearDown() override
-    {
-        delete form;
-        messages::answerAutomatically() = false;
-        TPrinterSetupDialog::queuedAnswers().clear();
-    }
+    void TearDown() override { delete form; }
 
     EditorArea &memo() { return *form->Memo1; }
     // Sets the editor text from UTF-8 source text, stored as CP950.
@@ -43,5 +33,6 @@ protected:
         QApplication::processEvents();
     }
 
+    RecordingPrompter prompter;
     TForm1 *form = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "help/fonts.h"
+#include "ui/fonts.h"
 
 #include <QFontDatabase>
 #include <QStringList>
