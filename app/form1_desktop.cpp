@@ -170,6 +170,7 @@ void TForm1::setupDesktop()
 void TForm1::openGivenFile(const QString &path)
 {
     errorbox::guard([&] { m_files->openPath(path); });
+    settleRecovery();
 }
 
 void TForm1::applyThemeColours()

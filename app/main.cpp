@@ -3,8 +3,10 @@
 #include "app/commandline.h"
 #include "app/errorbox.h"
 #include "app/forms.h"
+#include "app/termination.h"
 #include "app/tform1.h"
 #include "app/translations.h"
+#include "document/recovery.h"
 #include "help/unit2.h"
 #include "preview/tform3.h"
 #include "resources/icons.h"
@@ -60,6 +62,16 @@ int answerCommandLine(const CommandLine &commandLine)
     return -1;
 }
 
+// Unsaved text outlives a crash, a kill and the end of the session: it is
+// kept in snapshots, offered back at the next start, and a termination
+// signal or the session's end keeps it and ends the program normally.
+void keepUnsavedText(QApplication &app)
+{
+    Form1->keepSnapshots(defaultSnapshotFolder());
+    endNormallyOnTermination(app, [] { Form1->recovery()->keepNow(); });
+    QTimer::singleShot(0, Form1, &TForm1::offerRecoveredText);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -85,7 +97,9 @@ int main(int argc, char **argv)
     // command opens it (a failure shows its error box).
     if (!commandLine.file.isEmpty())
         QTimer::singleShot(0, Form1, [file = commandLine.file] { Form1->openGivenFile(file); });
+    keepUnsavedText(app);
     const int rc = app.exec();
+    Form1->recovery()->finish();
     delete Form3;
     delete Form2;
     delete Form1;

@@ -5,6 +5,7 @@
 #include "app/errorbox.h"
 #include "app/keyrouter.h"
 #include "document/filecommands.h"
+#include "document/recovery.h"
 #include "resources/icons.h"
 #include "text/editorarea.h"
 #include "ui/dialogs.h"

@@ -33,6 +33,8 @@ class TQXTrayIcon;
 class TImageList;
 class KeyRouter;
 class FileCommands;
+class RecoveryKeeper;
+struct Snapshot;
 class Prompter;
 
 class TForm1 : public QMainWindow
@@ -209,6 +211,16 @@ public:
     // file manager) as the open command opens the file its dialog names.
     void openGivenFile(const QString &path);
 
+    // Unsaved text kept in snapshots in `folder` and offered back at a later
+    // start; off until the program turns it on. A snapshot follows the last
+    // change after pauseMs, and a change waits at most longestMs for one.
+    void keepSnapshots(const QString &folder, int pauseMs = 2000, int longestMs = 30000);
+    RecoveryKeeper *recovery() const { return m_recovery.get(); }
+    // Offers the text that earlier instances left unsaved.
+    void offerRecoveredText();
+    // A snapshot's text, path and caption come back; the text counts as changed.
+    void restoreSnapshot(const Snapshot &s);
+
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
@@ -253,6 +265,9 @@ private:
     Prompter *m_prompter = nullptr;
     KeyRouter *m_keyRouter = nullptr;
     std::unique_ptr<FileCommands> m_files;
+    std::unique_ptr<RecoveryKeeper> m_recovery;
+    // After a file command: a clean text needs no snapshot.
+    void settleRecovery();
     bool m_shown = false;
     bool m_closeConfirmed = false;
     bool m_applyingTheme = false;

@@ -263,6 +263,7 @@ class Session:
             "XDG_CONFIG_HOME": os.path.join(home, ".config"),
             "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
             "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_STATE_HOME": os.path.join(home, ".local", "state"),
             "TMPDIR": self.tmp,
             "LC_ALL": "C.UTF-8",
             "LANG": "C.UTF-8",
@@ -315,16 +316,30 @@ class Session:
         self.tray_window = None
 
     def _start_program(self):
+        self.start_program()
+
+    def start_program(self):
+        """Starts the program, or another instance of it in the same session
+        (same display and private home); the new process becomes `app`, the
+        one that the waits and window searches speak of. Returns it."""
+        n = sum(1 for label, _ in self.procs if label.startswith("plumora"))
+        label = "plumora" if n == 0 else f"plumora-{n + 1}"
         # The file dialogs start in the working folder: make it the private home.
         home = self.env["HOME"]
         args = self.arguments(home) if callable(self.arguments) else list(self.arguments or [])
-        self.app = self._spawn("plumora", [self.program] + args, "plumora.log", start_new_session=True,
+        self.app = self._spawn(label, [self.program] + args, label + ".log", start_new_session=True,
                                cwd=home)
-        self.app_log = os.path.join(self.tmp, "plumora.log")
+        self.app_log = os.path.join(self.tmp, label + ".log")
+        self.exit_code = None
+        return self.app
+
+    def state_folder(self):
+        """Where the program keeps snapshots of unsaved text."""
+        return os.path.join(self.env["XDG_STATE_HOME"], "plumora")
 
     def _check_helpers(self):
         for label, proc in self.procs:
-            if proc is not self.app and proc.poll() is not None:
+            if not label.startswith("plumora") and proc.poll() is not None:
                 raise E2EFailure(f"{label} exited with code {proc.returncode}: "
                                  + self._read_log(label.lower() + ".log"))
 
@@ -333,7 +348,7 @@ class Session:
         self._check_helpers()
         if self.app is not None and self.app.poll() is not None:
             raise E2EFailure(f"the program exited with code {self.app.returncode}; its output:\n"
-                             + self._read_log("plumora.log"))
+                             + self._read_log(os.path.basename(self.app_log)))
 
     def _read_log(self, name, limit=4000):
         try:
@@ -346,7 +361,7 @@ class Session:
     def _stop_all(self):
         signal.setitimer(signal.ITIMER_REAL, 0)
         for label, proc in reversed(self.procs):
-            leads_group = proc is self.app or proc is self.bus
+            leads_group = label.startswith("plumora") or proc is self.bus
             if proc.poll() is not None:
                 if leads_group:
                     self._end_group(proc.pid)
@@ -389,7 +404,8 @@ class Session:
                 shot = base + ".png"
                 if self.screenshot(shot):
                     print(f"screenshot: {shot}", flush=True)
-            for log in ("plumora.log", "openbox.log", "xvfb.log", "trayer.log"):
+            programs = sorted(n for n in os.listdir(self.tmp) if re.fullmatch(r"plumora(-\d+)?\.log", n))
+            for log in programs + ["openbox.log", "xvfb.log", "trayer.log"]:
                 src = os.path.join(self.tmp, log)
                 if os.path.exists(src) and os.path.getsize(src):
                     dst = f"{base}-{log}"

@@ -1,0 +1,104 @@
+// Keeps the editor area's unsaved text in a snapshot (see snapshots.h) and
+// offers the snapshots of instances that ended abnormally back at start.
+//
+// While the text has unsaved changes a snapshot is written a couple of
+// seconds after the typing pauses, and at least every half minute while it
+// goes on. The user-interface thread only copies the widget's buffer, in
+// slices between events so that a key never waits for a whole copy; the
+// conversion to the saved bytes and the disk work run on the writer thread.
+// Once the text is clean again (saved, a new or opened document, or the user
+// let it go) the snapshot goes.
+#pragma once
+
+#include "document/snapshots.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class EditorArea;
+class Prompter;
+
+class RecoveryKeeper : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Timing
+    {
+        int pauseMs = 2000;   // after the last change
+        int longestMs = 30000; // from the first change not yet in a snapshot
+        qsizetype sliceBytes = 1 << 20; // copied between two events
+    };
+
+    RecoveryKeeper(EditorArea &editor, const std::optional<QString> &currentFile, const QString &folder,
+                   Timing timing, QObject *parent = nullptr);
+    RecoveryKeeper(EditorArea &editor, const std::optional<QString> &currentFile, const QString &folder,
+                   QObject *parent = nullptr)
+        : RecoveryKeeper(editor, currentFile, folder, Timing{}, parent)
+    {
+    }
+    ~RecoveryKeeper() override;
+
+    // After a file command: once the text is clean, its snapshot goes.
+    void settle();
+    // The user let the unsaved text go (closing after the question).
+    void discard();
+    // The program is told to end (a signal, the session's end): the snapshot
+    // is written at once, on this thread, and kept for the next start.
+    void keepNow();
+    bool ending() const { return m_ending; }
+    // A normal end of the program: a clean or discarded text leaves nothing
+    // behind; any other unsaved text is kept.
+    void finish();
+
+    enum class Answer { Restore, Discard, Later };
+    using Question = std::function<Answer(const Snapshot &)>;
+    using Restorer = std::function<void(const Snapshot &)>;
+    // Offers the snapshots of instances that no longer run, newest first,
+    // until one is restored; the others wait for a later start. A declined
+    // snapshot is deleted; Later keeps it.
+    void offerRestore(const Question &ask, const Restorer &restore);
+
+    // Starts a snapshot of the text as it stands (what the timers do).
+    void startSnapshot();
+    // The snapshot of the text as it stands, for the writer thread, in one
+    // go: the widget's buffer is copied here, converted there.
+    SnapshotWriter::Request snapshotRequest() const;
+
+    SnapshotStore &store() { return m_store; }
+    SnapshotWriter &writer() { return m_writer; }
+
+private:
+    void onChanged(qsizetype position);
+    void copySlice();
+    void cancelCopy();
+
+    EditorArea &m_editor;
+    const std::optional<QString> &m_currentFile;
+    Timing m_timing;
+    SnapshotStore m_store;
+    SnapshotWriter m_writer;
+    QTimer m_pause;
+    QTimer m_longest;
+    // The copy in progress: the widget's bytes [0, done) are in utf8. Kept
+    // for the next snapshot while the text stays changed.
+    struct Copy
+    {
+        bool active = false;
+        QByteArray utf8;
+        qsizetype done = 0;
+    } m_copy;
+    QTimer m_slicer;
+    bool m_ending = false;
+    bool m_discarded = false;
+};
+
+// The question at start, in the program's language: restore the text that
+// was left unsaved in `file` (or an untitled document) at `taken`? OK (the
+// default) restores, Cancel deletes the snapshot.
+RecoveryKeeper::Answer askRestore(Prompter &prompter, const Snapshot &s);
+QString restoreQuestionText(const Snapshot &s);
+QString restoreQuestionCaption();

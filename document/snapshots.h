@@ -1,0 +1,162 @@
+// Snapshots of unsaved text, kept so that a crash, a kill, a power cut or the
+// end of the session never loses more than a few seconds of typing.
+//
+// Each running instance owns at most one snapshot in a private folder of the
+// user (mode 0700, files 0600): "<id>.snapshot" holds the text exactly as a
+// save would write it, the document's path and when it was taken;
+// "<id>.lock" is held with flock() for as long as its instance runs. A
+// held flock dies with its process, also on SIGKILL or a power cut, and
+// cannot be fooled by a reused process id: a snapshot whose lock nobody
+// holds belongs to an instance that no longer runs.
+//
+// A snapshot is replaced atomically (a private temporary file, fsync,
+// rename, fsync of the folder): whatever the moment of a crash, the snapshot
+// on disk is an earlier one or the new one, never a mix.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+struct Snapshot
+{
+    QByteArray bytes;             // the text as a save writes it
+    std::optional<QString> file;  // the document's path; unset when untitled
+    QDateTime taken;              // UTC
+};
+
+// The snapshot file's contents, and back. parse() gives nothing for a file
+// that is not a whole snapshot.
+QByteArray encodeSnapshot(const Snapshot &s);
+std::optional<Snapshot> parseSnapshot(const QByteArray &data);
+
+// $XDG_STATE_HOME/plumora, with ~/.local/state when the variable is unset,
+// empty or not an absolute path.
+QString defaultSnapshotFolder();
+
+// The folder and the instance's own snapshot in it. Thread-safe: the writer
+// thread writes while the user-interface thread may look for other
+// instances' snapshots.
+class SnapshotStore
+{
+public:
+    // The folder is created (0700) only when first needed.
+    explicit SnapshotStore(QString folder);
+    // Leaves the snapshot in place and lets go of the lock: a snapshot still
+    // there at exit is meant for the next start.
+    ~SnapshotStore();
+    SnapshotStore(const SnapshotStore &) = delete;
+    SnapshotStore &operator=(const SnapshotStore &) = delete;
+
+    const QString &folder() const { return m_folder; }
+    // This instance's snapshot file (it need not exist).
+    QString ownPath() const;
+
+    // Writes the instance's snapshot atomically; false (and a warning) when
+    // the folder or the file cannot be written.
+    bool write(const Snapshot &s);
+    // Removes the instance's snapshot and its lock file.
+    void remove();
+
+    // A snapshot left by an instance that no longer runs. While this object
+    // lives its lock is held here, so no other starting instance offers it.
+    class Orphan
+    {
+    public:
+        Orphan(Orphan &&other) noexcept;
+        Orphan &operator=(Orphan &&other) noexcept;
+        ~Orphan();
+        const Snapshot &snapshot() const { return m_snapshot; }
+
+    private:
+        friend class SnapshotStore;
+        Orphan(QString id, int lockFd, Snapshot s);
+        QString m_id;
+        int m_lockFd = -1;
+        Snapshot m_snapshot;
+    };
+
+    // The snapshots of instances that no longer run, newest first. Unreadable
+    // files are left alone and not offered.
+    std::vector<Orphan> orphans();
+    // The orphan becomes this instance's own snapshot (after it was
+    // restored): if this instance ends abnormally too, it is still there.
+    void adopt(Orphan &&orphan);
+    // Deletes the orphan's files (after the user declined it).
+    static void discard(Orphan &&orphan, const QString &folder);
+    void discard(Orphan &&orphan) { discard(std::move(orphan), m_folder); }
+
+private:
+    bool ensureFolder();
+    bool ensureLock();
+    void dropLock(bool unlinkFile);
+
+    std::mutex m_mutex;
+    QString m_folder;
+    QString m_id;
+    int m_lockFd = -1;
+};
+
+// Writes snapshots on a thread of its own, so that the user-interface thread
+// never waits for a disk. Requests are ordered: each supersedes the ones
+// before it that have not run yet, and a write never overtakes a later
+// removal, so a stale snapshot cannot come back after a save.
+class SnapshotWriter
+{
+public:
+    // What a request writes: the bytes are made on the writer thread (the
+    // user-interface thread hands over a cheap copy of its buffer).
+    struct Request
+    {
+        std::function<QByteArray()> bytes;
+        std::optional<QString> file;
+        QDateTime taken;
+    };
+
+    explicit SnapshotWriter(SnapshotStore &store);
+    // Finishes the request in progress and drops those not started.
+    ~SnapshotWriter();
+
+    void post(Request r);
+    void postRemove();
+    // Waits until every request posted so far has been carried out.
+    void flush();
+    // Writes at once on the calling thread, after whatever is in progress,
+    // superseding what is queued.
+    bool writeNow(const Snapshot &s);
+    void removeNow();
+
+    // Requests carried out so far (for tests and the benchmark).
+    std::uint64_t completed() const;
+
+private:
+    struct Job
+    {
+        std::uint64_t serial = 0;
+        bool remove = false;
+        Request request;
+    };
+    void run();
+
+    SnapshotStore &m_store;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::optional<Job> m_pending;
+    std::uint64_t m_nextSerial = 1;
+    std::uint64_t m_doneSerial = 0; // every request up to this one is carried out
+    std::uint64_t m_completed = 0;
+    std::mutex m_io;                // one file operation at a time
+    std::uint64_t m_applied = 0;    // the newest request on disk (under m_io)
+    bool m_stop = false;
+    std::thread m_thread;
+};

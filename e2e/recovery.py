@@ -1,0 +1,57 @@
+"""Snapshots of unsaved text as the program keeps them in its state folder,
+and the question with which a later start offers them back."""
+
+import os
+import urllib.parse
+
+from harness import wait_for
+
+RESTORE_CAPTION = "復原未存檔的文字"
+
+
+def parse(data):
+    """(text bytes, file path or None, taken) of a snapshot file's contents,
+    or None when they are no whole snapshot."""
+    header, sep, body = data.partition(b"\n\n")
+    lines = header.split(b"\n")
+    if not sep or len(lines) != 4 or lines[0] != b"PLUMORA-SNAPSHOT 1" or not lines[3].startswith(b"bytes "):
+        return None
+    if int(lines[3][6:]) != len(body):
+        return None
+    path = None
+    if lines[2].startswith(b"file "):
+        path = urllib.parse.unquote(lines[2][5:].decode("ascii"))
+    return body, path, lines[1][6:].decode("ascii")
+
+
+def files(s):
+    """Every file in the state folder (none when it does not exist)."""
+    folder = s.state_folder()
+    return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+
+
+def snapshots(s):
+    """The parsed snapshots in the state folder."""
+    found = []
+    for name in files(s):
+        if name.endswith(".snapshot"):
+            with open(os.path.join(s.state_folder(), name), "rb") as f:
+                found.append(parse(f.read()))
+    return found
+
+
+def wait_kept(s, text, path=None, timeout=15.0):
+    """Waits until a snapshot holds exactly `text` (bytes) for `path`."""
+    return wait_for(f"a snapshot holding {text!r}",
+                    lambda: any(x and x[0] == text and x[1] == path for x in snapshots(s)),
+                    timeout=timeout, alive=s.check_alive)
+
+
+def answer(s, restore):
+    """Waits for the restore question at start and restores (Return: OK,
+    the default button) or declines (Escape: Cancel)."""
+    box = s.wait_for_window(title=RESTORE_CAPTION, timeout=20)
+    s.wait_active(box)
+    s.key("Return" if restore else "Escape")
+    s.wait_gone(box)
+    return box

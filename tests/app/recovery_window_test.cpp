@@ -1,0 +1,231 @@
+// Unsaved text through the main window: restoring a snapshot at start, the
+// file commands and closing removing it, and the termination signals keeping
+// it while the program ends through its ordinary exit.
+#include "app/termination.h"
+#include "document/recovery.h"
+#include "support/mainwindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <csignal>
+
+namespace {
+
+class Recovery : public MainWindow
+{
+protected:
+    void SetUp() override
+    {
+        MainWindow::SetUp();
+        form->keepSnapshots(folder(), 30, 30);
+    }
+    QString folder() const { return root.filePath(QStringLiteral("state/plumora")); }
+    QStringList snapshots() const { return QDir(folder()).entryList({QStringLiteral("*.snapshot")}, QDir::Files); }
+    QStringList everything() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden); }
+    void type(const char *text)
+    {
+        focusEditor();
+        QTest::keyClicks(form->Memo1, text);
+    }
+    void typeUntilKept(const char *text)
+    {
+        type(text);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !snapshots().isEmpty(); }, 5000));
+    }
+    std::optional<Snapshot> kept()
+    {
+        form->recovery()->writer().flush();
+        const QStringList names = snapshots();
+        if (names.size() != 1)
+            return std::nullopt;
+        QFile f(QDir(folder()).filePath(names.first()));
+        return f.open(QIODevice::ReadOnly) ? parseSnapshot(f.readAll()) : std::nullopt;
+    }
+    void leaveSnapshot(const Snapshot &s) { SnapshotStore(folder()).write(s); }
+
+    QTemporaryDir root;
+};
+
+const QDateTime kTaken(QDate(2026, 12, 16), QTime(9, 41, 7), Qt::UTC);
+
+TEST_F(Recovery, RestoredTextComesBackByteForByteWithItsFileAndCaption)
+{
+    const struct
+    {
+        const char *what;
+        std::optional<QString> file;
+        QString caption;
+        QString named;
+    } rows[] = {
+        {"named", QStringLiteral("/home/u/文章/功課.txt"), QStringLiteral("Plumora 3.0--功課.txt"),
+         QStringLiteral("/home/u/文章/功課.txt")},
+        {"untitled", std::nullopt, QStringLiteral("Plumora 3.0--未命名"), QStringLiteral("未命名")},
+    };
+    // Big5 with a 0x5C trail byte, lines, a NUL, no line break at the end.
+    const QByteArray bytes = cp950::fromUnicode(QStringLiteral("功課\r\n[b]甲[/b]\r\n")) + QByteArray("a\0b", 3);
+    for (const auto &row : rows) {
+        form->N7->trigger();
+        leaveSnapshot({bytes, row.file, kTaken});
+        prompter.clear();
+        prompter.confirmations.push_back(true);
+        form->offerRecoveredText();
+
+        ASSERT_EQ(prompter.boxes().size(), 1u) << row.what;
+        const RecordingPrompter::Prompt box = prompter.boxes().back();
+        EXPECT_EQ(box.caption, QStringLiteral("復原未存檔的文字")) << row.what;
+        EXPECT_TRUE(box.text.contains(row.named)) << qPrintable(box.text);
+        EXPECT_EQ(memo().text(), bytes) << row.what;
+        EXPECT_TRUE(memo().isModified()) << row.what;
+        EXPECT_EQ(form->currentFile(), row.file) << row.what;
+        EXPECT_EQ(form->windowTitle(), row.caption) << row.what;
+
+        // Saved now: neither it nor its snapshot is offered again.
+        prompter.files.push_back(root.filePath(QStringLiteral("saved.txt")));
+        form->N11->trigger();
+        form->recovery()->writer().flush();
+        EXPECT_TRUE(everything().isEmpty()) << row.what << ": " << qPrintable(everything().join(u' '));
+    }
+}
+
+TEST_F(Recovery, DeclinedSnapshotIsDeletedAndTheStartStaysUntitled)
+{
+    leaveSnapshot({"old text", QStringLiteral("/p.txt"), kTaken});
+    prompter.confirmations.push_back(false);
+    form->offerRecoveredText();
+    EXPECT_TRUE(everything().isEmpty()) << qPrintable(everything().join(u' '));
+    EXPECT_EQ(memo().text(), QByteArray());
+    EXPECT_FALSE(memo().isModified());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Plumora 3.0--未命名"));
+}
+
+TEST_F(Recovery, NoSnapshotNoQuestion)
+{
+    form->offerRecoveredText();
+    EXPECT_TRUE(prompter.boxes().empty());
+    EXPECT_FALSE(QFileInfo::exists(folder())); // nothing is made before there is text to keep
+}
+
+TEST_F(Recovery, FileCommandsThatLeaveTheTextCleanRemoveItsSnapshot)
+{
+    QFile existing(root.filePath(QStringLiteral("existing.txt")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("on disk");
+    existing.close();
+    const struct
+    {
+        const char *what;
+        QAction *TForm1::*action;
+        std::optional<bool> confirm;
+        std::optional<QString> chosen;
+        bool kept;
+    } rows[] = {
+        {"save (through save as)", &TForm1::N27, std::nullopt, root.filePath(QStringLiteral("a.txt")), false},
+        {"save as", &TForm1::N11, std::nullopt, root.filePath(QStringLiteral("b.txt")), false},
+        {"new", &TForm1::N7, true, std::nullopt, false},
+        {"open", &TForm1::N9, true, existing.fileName(), false},
+        {"new, cancelled", &TForm1::N7, false, std::nullopt, true},
+        {"save as, cancelled", &TForm1::N11, std::nullopt, std::nullopt, true},
+    };
+    for (const auto &row : rows) {
+        form->N7->trigger();
+        prompter.confirmations.clear();
+        typeUntilKept(row.what);
+        if (row.confirm)
+            prompter.confirmations.push_back(*row.confirm);
+        if (row.chosen || !row.confirm)
+            prompter.files.push_back(row.chosen);
+        (form->*row.action)->trigger();
+        form->recovery()->writer().flush();
+        EXPECT_EQ(!snapshots().isEmpty(), row.kept) << row.what;
+        // Clean up for the next row without a question.
+        memo().setModified(false);
+        form->N7->trigger();
+        form->recovery()->writer().flush();
+    }
+}
+
+TEST_F(Recovery, ClosingAfterTheQuestionLeavesNothingCancellingKeepsIt)
+{
+    typeUntilKept("unsaved");
+    prompter.confirmations.push_back(false);
+    form->close();
+    form->recovery()->writer().flush();
+    EXPECT_EQ(snapshots().size(), 1); // still open, still kept
+
+    prompter.confirmations.push_back(true);
+    form->close();
+    form->recovery()->finish();
+    EXPECT_TRUE(everything().isEmpty()) << qPrintable(everything().join(u' '));
+}
+
+// --- termination signals ----------------------------------------------------------
+
+class Termination : public Recovery
+{
+protected:
+    void TearDown() override
+    {
+        delete catcher; // back to the default actions
+        Recovery::TearDown();
+    }
+    // Runs the application's event loop the way main() does, with `whileRunning`
+    // called from inside it; returns the loop's exit code.
+    int runLoop(std::function<void()> whileRunning)
+    {
+        catcher = endNormallyOnTermination(*qApp, [this] { form->recovery()->keepNow(); });
+        QTimer::singleShot(0, qApp, std::move(whileRunning));
+        // A loop that does not end fails the test instead of hanging it.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(20000);
+        return QCoreApplication::exec();
+    }
+    TerminationSignals *catcher = nullptr;
+};
+
+TEST_F(Termination, EachSignalKeepsTheTextAndEndsTheLoopNormally)
+{
+    for (const int signo : {SIGTERM, SIGHUP, SIGINT}) {
+        memo().clearText();
+        delete catcher;
+        form->keepSnapshots(folder(), 60000, 60000); // no timer writes it: the signal must
+        const QByteArray text = "typed right before signal " + QByteArray::number(signo);
+        type(text.constData());
+        const int rc = runLoop([signo] { ::raise(signo); });
+        EXPECT_EQ(rc, 0) << signo;
+        const std::optional<Snapshot> s = kept();
+        ASSERT_TRUE(s) << signo;
+        EXPECT_EQ(s->bytes, text) << signo;
+        form->recovery()->finish(); // main() goes on to its ordinary end
+        EXPECT_EQ(snapshots().size(), 1) << signo;
+        QDir(folder()).removeRecursively();
+    }
+}
+
+TEST_F(Termination, ASignalDuringTheCloseQuestionKeepsTheText)
+{
+    // A window that shows the real question box.
+    delete form;
+    form = new TForm1;
+    form->show();
+    form->keepSnapshots(folder(), 60000, 60000);
+    type("half a post");
+    const int rc = runLoop([this] {
+        QTimer::singleShot(200, [] { ::raise(SIGTERM); });
+        form->close();
+    });
+    EXPECT_EQ(rc, 0);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QMessageBox *>(w) && w->isVisible()) << "a question is still up";
+    EXPECT_TRUE(form->isVisible()); // the question was not answered with OK
+    const std::optional<Snapshot> s = kept();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->bytes, QByteArray("half a post"));
+}
+
+} // namespace
