@@ -9,10 +9,12 @@
 //   press until idle;
 // - the open command on the 50 MB line, until the text is shown, with the
 //   longest pause of a timer ticking on the main thread meanwhile.
-#include "document/dialogs.h"
 #include "document/filecommands.h"
+#include "document/textfile.h"
 #include "support/corpus.h"
 #include "text/editorarea.h"
+#include "ui/dialogs.h"
+#include "ui/prompter.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -98,7 +100,7 @@ Editor *loaded(benchmark::State &state, const char *name, bool wrap)
     std::unique_ptr<Editor> &e = (*editors)[std::string(name) + (wrap ? "/wrap" : "")];
     if (!e) {
         e = makeEditor(wrap);
-        e->area->loadFromFile(corpusPath(name));
+        textfile::load(*e->area, corpusPath(name));
         e->area->setSelStart(e->area->length());
         processUntilIdle();
     }
@@ -181,6 +183,24 @@ BENCHMARK(BM_LongLine_CaretKeys_100KB)->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(BM_LongLine_CaretKeys_1MB)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_LongLine_CaretKeys_5MB)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->UseRealTime();
 
+// Names the file whenever the open command's dialog asks; asks nothing else.
+class FileNamingPrompter : public Prompter
+{
+public:
+    explicit FileNamingPrompter(QString path) : m_path(std::move(path)) {}
+    bool confirm(const QString &, const QString &) override { return true; }
+    void inform(const QString &, const QString &, BoxIcon) override {}
+    bool chooseFile(FileDialog &dialog) override
+    {
+        return dialog.take(m_path);
+    }
+    bool chooseFont(TFontDialog &) override { return false; }
+    bool setUpPrinter(TPrinterSetupDialog &) override { return false; }
+
+private:
+    QString m_path;
+};
+
 // The open command on the 50 MB line into a fresh editor, until the text is
 // shown and the widget idle. A timer ticks every 10 ms on the main thread;
 // its longest pause is how long the window stopped answering.
@@ -192,10 +212,10 @@ void BM_LongLine_Open_50MB(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         auto e = makeEditor(false);
-        TFileDialog openDialog(TFileDialog::Mode::Open), saveDialog(TFileDialog::Mode::Save);
+        FileDialog openDialog(FileDialog::Mode::Open), saveDialog(FileDialog::Mode::Save);
         std::optional<QString> current;
-        FileCommands files(*e->area, openDialog, saveDialog, current, [](const QString &) {}, nullptr);
-        TFileDialog::queuedAnswers().push_back(corpusPath(k50MB));
+        FileNamingPrompter prompter(corpusPath(k50MB));
+        FileCommands files(*e->area, prompter, openDialog, saveDialog, current, [](const QString &) {});
         QElapsedTimer clock;
         qint64 lastTick = 0, longest = 0;
         QTimer ticker;

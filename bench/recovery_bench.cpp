@@ -4,6 +4,7 @@
 // writer thread converts and writes a snapshot (the key press until the
 // widget is idle again, the repaint included).
 #include "document/recovery.h"
+#include "document/textfile.h"
 #include "support/corpus.h"
 #include "text/editorarea.h"
 
@@ -50,7 +51,7 @@ Setup *loaded(benchmark::State &state)
         s->area->show();
         s->area->activateWindow();
         s->area->setFocus();
-        s->area->loadFromFile(corpusPath(k20MB));
+        textfile::load(*s->area, corpusPath(k20MB));
         s->area->setModified(true);
         s->area->setSelStart(s->area->length());
         s->keeper = std::make_unique<RecoveryKeeper>(*s->area, s->file, s->state.filePath(QStringLiteral("plumora")),

@@ -16,7 +16,7 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const QByteArray &name)
 {
     xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 0, static_cast<quint16>(name.size()), name.constData()), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
 }
@@ -106,7 +106,7 @@ private:
     {
         xcb_get_selection_owner_reply_t *reply = xcb_get_selection_owner_reply(
             m_connection, xcb_get_selection_owner(m_connection, m_selection), nullptr);
-        const xcb_window_t owner = reply ? reply->owner : XCB_WINDOW_NONE;
+        const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
         std::free(reply);
         return owner;
     }

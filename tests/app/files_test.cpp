@@ -204,7 +204,7 @@ TEST_F(Files, AFileThatShrinksWhileOpeningChangesNothing)
 {
     const QString named = dir.filePath("named.txt");
     writeFile(named, "named");
-    TFileDialog::queuedAnswers().push_back(named);
+    prompter.files.push_back(named);
     form->N9->trigger();
     memo().setSelStart(memo().length());
     type("!");
@@ -216,8 +216,8 @@ TEST_F(Files, AFileThatShrinksWhileOpeningChangesNothing)
         if (!truncated)
             truncated = QFile::resize(path, 0);
     };
-    messages::queuedConfirmations().push_back(true);
-    TFileDialog::queuedAnswers().push_back(path);
+    prompter.confirmations.push_back(true);
+    prompter.files.push_back(path);
     form->N9->trigger();
     textfile::testing::afterBlockRead = nullptr;
     EXPECT_TRUE(truncated);

@@ -2,6 +2,7 @@
 // written and removed, that they hold exactly the saved bytes, and how the
 // snapshots of ended instances are offered back.
 #include "document/recovery.h"
+#include "document/textfile.h"
 #include "text/codepage.h"
 #include "text/editorarea.h"
 
@@ -71,7 +72,7 @@ TEST_F(Keeper, SnapshotHoldsExactlyTheBytesASaveWrites)
     EXPECT_EQ(snapshot, saved);
 
     QTemporaryDir other;
-    editor.saveToFile(other.filePath(QStringLiteral("saved.txt")));
+    textfile::save(editor, other.filePath(QStringLiteral("saved.txt")));
     QFile f(other.filePath(QStringLiteral("saved.txt")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(k->snapshotRequest().bytes(), f.readAll());

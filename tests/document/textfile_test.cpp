@@ -263,8 +263,9 @@ TEST_F(TextFile, AWritableFileInAFolderWithoutWritePermissionIsSaved)
     const QString path = folder + "/post.txt";
     writeFile(path, "old");
     const uid_t user = ::geteuid() == 0 ? kOwner : ::geteuid();
-    if (::geteuid() == 0)
+    if (::geteuid() == 0) {
         ASSERT_EQ(::chown(QFile::encodeName(path).constData(), user, user), 0);
+    }
     ::chmod(QFile::encodeName(folder).constData(), 0555);
     e.setText("new");
     const int code = inChildAs(user, [&] {
