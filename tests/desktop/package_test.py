@@ -48,8 +48,11 @@ def check_control(deb):
     fields = run("dpkg-deb", "--field", deb, "Package", "Version", "Architecture", "Depends")
     depends = fields.split("Depends:", 1)[1]
     # From dpkg-shlibdeps: the libraries the program and its plugin link.
-    for library in ("libqt6widgets6", "libqt6webenginewidgets6", "libqscintilla2-qt6", "libicu", "libc6"):
+    for library in ("libqt6widgets6", "libqt6webenginewidgets6", "libicu", "libc6"):
         check(library in depends, f"Depends lacks {library}: {depends}")
+    # The text widget is built into the program (patched for very long lines),
+    # so the package needs no system copy of it.
+    check("libqscintilla2-qt6" not in depends, f"Depends names the system text widget: {depends}")
     # What is loaded without being linked.
     for package in ("qt6-qpa-plugins", "libqt6webenginecore6-bin", "qt6-translations-l10n"):
         check(package in depends, f"Depends lacks {package}: {depends}")
