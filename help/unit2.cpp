@@ -1,6 +1,7 @@
 #include "help/unit2.h"
 
 #include "ui/fonts.h"
+#include "ui/placement.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -143,30 +144,6 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const 
     label->move(at);
     label->adjustSize();
     return label;
-}
-
-// The frame a window manager puts round a top-level window is known only
-// once it has framed one: a window about to be shown for the first time
-// borrows the frame of one already on screen (the main window), and is put
-// right once its own frame is known.
-QMargins borrowedFrame()
-{
-    for (const QWindow *w : QGuiApplication::topLevelWindows())
-        if (w->isVisible() && (w->type() == Qt::Window || w->type() == Qt::Dialog) && !w->frameMargins().isNull())
-            return w->frameMargins();
-    return {};
-}
-
-// Where the frame's top-left corner goes for the framed window to sit in the
-// middle of the desktop.
-QPoint centredFrameCorner(const QSize &client, const QMargins &frame)
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return {};
-    const QRect desktop = screen->geometry();
-    const QSize outer = client.grownBy(frame);
-    return desktop.topLeft() + QPoint((desktop.width() - outer.width()) / 2, (desktop.height() - outer.height()) / 2);
 }
 
 // A dialog frame shows no icon of the application in its title bar. The
