@@ -235,27 +235,10 @@ void TForm2::setVisible(bool visible)
     const bool firstShow = visible && !m_placed;
     if (firstShow) {
         m_placed = true;
-        centreOnDesktop();
+        m_centring.place();
     }
     QWidget::setVisible(visible);
     if (firstShow)
-        QTimer::singleShot(0, this, [this] { recentreOnceFramed(0); });
+        m_centring.correctOnceFramed();
 }
 
-void TForm2::centreOnDesktop()
-{
-    m_assumedFrame = borrowedFrame();
-    move(centredFrameCorner(size(), m_assumedFrame));
-}
-
-void TForm2::recentreOnceFramed(int attempt)
-{
-    const QWindow *window = windowHandle();
-    const QMargins frame = window ? window->frameMargins() : QMargins();
-    if (frame.isNull() && attempt < 50 && isVisible()) {
-        QTimer::singleShot(20, this, [this, attempt] { recentreOnceFramed(attempt + 1); });
-        return;
-    }
-    if (frame != m_assumedFrame && isVisible())
-        move(centredFrameCorner(size(), frame));
-}

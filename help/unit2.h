@@ -4,6 +4,8 @@
 // place where the user left it.
 #pragma once
 
+#include "ui/placement.h"
+
 #include <QMargins>
 #include <QWidget>
 
@@ -40,9 +42,6 @@ public:
 private:
     // Centred with its frame the first time it is shown; afterwards it stays
     // where the user leaves it.
-    void centreOnDesktop();
-    void recentreOnceFramed(int attempt);
-
     bool m_placed = false;
-    QMargins m_assumedFrame;
+    DesktopCentring m_centring{*this};
 };

@@ -57,12 +57,11 @@ void TForm3::showEvent(QShowEvent *event)
     const bool firstShow = !m_placed && !event->spontaneous();
     if (firstShow) {
         m_placed = true;
-        m_assumedFrame = borrowedFrame();
-        move(centredFrameCorner(size(), m_assumedFrame));
+        m_centring.place();
     }
     QWidget::showEvent(event);
     if (firstShow)
-        QTimer::singleShot(0, this, [this] { recentreOnceFramed(0); });
+        m_centring.correctOnceFramed();
 }
 
 bool TForm3::event(QEvent *event)
@@ -80,8 +79,8 @@ bool TForm3::event(QEvent *event)
                 QTimer::singleShot(0, this, [this, corner] { keepFrameAt(*corner, 0); });
             } else {
                 // Made anew before its first frame was known: centred afresh.
-                m_assumedFrame = QMargins();
-                QTimer::singleShot(0, this, [this] { recentreOnceFramed(0); });
+                m_centring.forgetAssumedFrame();
+                m_centring.correctOnceFramed();
             }
         }
         break;
@@ -102,14 +101,3 @@ void TForm3::keepFrameAt(QPoint corner, int attempt)
         move(corner);
 }
 
-void TForm3::recentreOnceFramed(int attempt)
-{
-    const QWindow *window = windowHandle();
-    const QMargins frame = window ? window->frameMargins() : QMargins();
-    if (frame.isNull() && attempt < 50 && isVisible()) {
-        QTimer::singleShot(20, this, [this, attempt] { recentreOnceFramed(attempt + 1); });
-        return;
-    }
-    if (frame != m_assumedFrame && isVisible())
-        move(centredFrameCorner(size(), frame));
-}

@@ -3,6 +3,8 @@
 // for the whole run; closing it only hides it, and it keeps its page.
 #pragma once
 
+#include "ui/placement.h"
+
 #include <QMargins>
 #include <QPoint>
 #include <QWidget>
@@ -27,10 +29,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void recentreOnceFramed(int attempt);
     void keepFrameAt(QPoint corner, int attempt);
 
     bool m_placed = false;
-    QMargins m_assumedFrame;
+    DesktopCentring m_centring{*this};
     std::optional<QPoint> m_frameCorner; // where the frame last was, once known
 };

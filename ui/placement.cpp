@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
+#include <QTimer>
+#include <QWidget>
 #include <QWindow>
 
 QMargins borrowedFrame()
@@ -21,4 +23,27 @@ QPoint centredFrameCorner(const QSize &client, const QMargins &frame)
     const QRect desktop = screen->geometry();
     const QSize outer = client.grownBy(frame);
     return desktop.topLeft() + QPoint((desktop.width() - outer.width()) / 2, (desktop.height() - outer.height()) / 2);
+}
+
+void DesktopCentring::place()
+{
+    m_assumed = borrowedFrame();
+    m_window.move(centredFrameCorner(m_window.size(), m_assumed));
+}
+
+void DesktopCentring::correctOnceFramed()
+{
+    QTimer::singleShot(0, &m_window, [this] { correct(0); });
+}
+
+void DesktopCentring::correct(int attempt)
+{
+    const QWindow *window = m_window.windowHandle();
+    const QMargins frame = window ? window->frameMargins() : QMargins();
+    if (frame.isNull() && attempt < 50 && m_window.isVisible()) {
+        QTimer::singleShot(20, &m_window, [this, attempt] { correct(attempt + 1); });
+        return;
+    }
+    if (frame != m_assumed && m_window.isVisible())
+        m_window.move(centredFrameCorner(m_window.size(), frame));
 }

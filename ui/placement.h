@@ -5,6 +5,8 @@
 #include <QPoint>
 #include <QSize>
 
+class QWidget;
+
 // The frame a window manager puts round a top-level window is known only
 // once it has framed one: a window about to be shown for the first time
 // borrows the frame of one already on screen (the main window), and is put
@@ -14,3 +16,25 @@ QMargins borrowedFrame();
 // Where the frame's top-left corner goes for the framed window to sit in the
 // middle of the desktop.
 QPoint centredFrameCorner(const QSize &client, const QMargins &frame);
+
+// Centres a window, frame included, on its first show: place() before it is
+// shown, with a borrowed frame; correctOnceFramed() after, which waits
+// briefly (without blocking) for the window's own frame and moves it if that
+// frame differs from the one assumed. Owned by the window it places.
+class DesktopCentring
+{
+public:
+    explicit DesktopCentring(QWidget &window) : m_window(window) {}
+
+    void place();
+    void correctOnceFramed();
+    // The window was made anew before its frame was known: the next
+    // correction centres it afresh, whatever frame was assumed.
+    void forgetAssumedFrame() { m_assumed = QMargins(); }
+
+private:
+    void correct(int attempt);
+
+    QWidget &m_window;
+    QMargins m_assumed;
+};
