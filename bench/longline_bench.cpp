@@ -12,6 +12,7 @@
 #include "document/filecommands.h"
 #include "document/textfile.h"
 #include "support/corpus.h"
+#include "support/editorfixture.h"
 #include "text/editorarea.h"
 #include "ui/dialogs.h"
 #include "ui/prompter.h"
@@ -37,59 +38,6 @@ constexpr const char *k100KB = "forum_longline_100KB.big5.txt";
 constexpr const char *k1MB = "forum_longline_1MB.big5.txt";
 constexpr const char *k5MB = "forum_longline_5MB.big5.txt";
 constexpr const char *k50MB = "forum_longline_50MB.big5.txt";
-
-void processUntilIdle()
-{
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    while (dispatcher->processEvents(QEventLoop::AllEvents)) {
-    }
-}
-
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-struct Editor
-{
-    std::unique_ptr<EditorArea> area;
-    PaintCounter counter;
-};
-
-// A shown, focused editor area of the main window's size in its editor font.
-std::unique_ptr<Editor> makeEditor(bool wrap)
-{
-    auto e = std::make_unique<Editor>();
-    e->area = std::make_unique<EditorArea>();
-    QFont ming(QStringLiteral("AR PL UMing TW"));
-    ming.setPixelSize(16);
-    e->area->setEditorFont(ming);
-    e->area->setWordWrap(wrap);
-    e->area->resize(780, 520);
-    e->area->show();
-    e->area->activateWindow();
-    e->area->setFocus();
-    e->area->viewport()->installEventFilter(&e->counter);
-    processUntilIdle();
-    return e;
-}
-
-bool haveCorpus(benchmark::State &state, const char *name)
-{
-    if (QFile::exists(corpusPath(name)))
-        return true;
-    state.SkipWithError("single-line post missing from the corpus: build it, or set PLUMORA_CORPUS");
-    return false;
-}
 
 // One editor per file and wrap setting, loaded once, caret at the end.
 Editor *loaded(benchmark::State &state, const char *name, bool wrap)

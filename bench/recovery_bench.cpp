@@ -6,6 +6,7 @@
 #include "document/recovery.h"
 #include "document/textfile.h"
 #include "support/corpus.h"
+#include "support/editorfixture.h"
 #include "text/editorarea.h"
 
 #include <QAbstractEventDispatcher>
@@ -19,13 +20,6 @@
 namespace {
 
 constexpr const char *k20MB = "forum_20MB.big5.txt";
-
-void processUntilIdle()
-{
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    while (dispatcher->processEvents(QEventLoop::AllEvents)) {
-    }
-}
 
 struct Setup
 {
