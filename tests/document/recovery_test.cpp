@@ -60,7 +60,8 @@ TEST_F(Keeper, SnapshotHoldsExactlyTheBytesASaveWrites)
     // Big5 with a 0x5C trail byte, a NUL, lone LF and lone CR (both become
     // CR LF), and bytes that are no Big5 character.
     QByteArray text = big5("功課 [b]甲[/b]");
-    text += QByteArray("\0x\nline\rend\r\n\x80\xFF", 17);
+    static const char tail[] = "\0x\nline\rend\r\n\x80\xFF";
+    text += QByteArray(tail, sizeof tail - 1);
     editor.setText(text);
     auto k = keeper();
     // A key typed in the middle leaves the widget's buffer split there.
