@@ -49,9 +49,12 @@ qsizetype utf8Length(const EditorArea &e) { return e.SendScintilla(QsciScintilla
 
 // What EditorArea::text() does with the widget's bytes: the snapshot holds
 // exactly what a save writes.
-QByteArray savedBytes(const QByteArray &utf8)
+QByteArray savedBytes(const QByteArray &utf8, const std::vector<cp950::SharedPair> &marks)
 {
-    return cp950::fromUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    const std::string_view view(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    QByteArray out = cp950::fromUtf8(view);
+    cp950::restoreSharedPairs(view, out, marks);
+    return out;
 }
 
 } // namespace
@@ -75,7 +78,8 @@ SnapshotWriter::Request RecoveryKeeper::snapshotRequest() const
     const qsizetype length = utf8Length(m_editor);
     QByteArray utf8(length, Qt::Uninitialized);
     copyUtf8(m_editor, 0, length, utf8.data());
-    return {[utf8] { return savedBytes(utf8); }, m_currentFile, QDateTime::currentDateTimeUtc()};
+    return {[utf8, marks = m_editor.sharedPairMarks(0, length)] { return savedBytes(utf8, marks); }, m_currentFile,
+            QDateTime::currentDateTimeUtc()};
 }
 
 void RecoveryKeeper::startSnapshot()
@@ -113,7 +117,10 @@ void RecoveryKeeper::copySlice()
         return;
     }
     m_copy.active = false;
-    m_writer.post({[utf8 = m_copy.utf8] { return savedBytes(utf8); }, m_currentFile, QDateTime::currentDateTimeUtc()});
+    // The copy is the whole text as it stands now, so the marks read now
+    // belong to it.
+    m_writer.post({[utf8 = m_copy.utf8, marks = m_editor.sharedPairMarks(0, length)] { return savedBytes(utf8, marks); },
+                   m_currentFile, QDateTime::currentDateTimeUtc()});
 }
 
 void RecoveryKeeper::cancelCopy()

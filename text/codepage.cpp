@@ -432,4 +432,16 @@ std::size_t utf8OffsetOf(const char *utf8, std::size_t n, std::int64_t cp950Offs
     return i < n ? i : n;
 }
 
+void restoreSharedPairs(std::string_view utf8, QByteArray &cp950, const std::vector<SharedPair> &marks)
+{
+    std::size_t doneUtf8 = 0;
+    qsizetype doneCp950 = 0;
+    for (const SharedPair &m : marks) {
+        doneCp950 += lengthOfUtf8(utf8.data() + doneUtf8, m.utf8Offset - doneUtf8);
+        doneUtf8 = m.utf8Offset;
+        cp950[doneCp950] = static_cast<char>(m.code >> 8);
+        cp950[doneCp950 + 1] = static_cast<char>(m.code & 0xFF);
+    }
+}
+
 } // namespace cp950

@@ -85,6 +85,10 @@ char16_t sharedPairCharacter(std::uint16_t code);
 // UTF-8 (as held by the editor widget) to CP950. Characters that CP950 lacks
 // become '?'; placeholders become their byte again.
 QByteArray fromUtf8(std::string_view utf8);
+// Puts each shared pair back in cp950, the fromUtf8() of utf8, where its
+// character stands (marks in order of their UTF-8 offsets); both are two
+// bytes, so nothing moves.
+void restoreSharedPairs(std::string_view utf8, QByteArray &cp950, const std::vector<SharedPair> &marks);
 
 QString toUnicode(std::string_view cp950);
 QByteArray fromUnicode(const QString &text);

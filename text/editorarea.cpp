@@ -474,16 +474,12 @@ void EditorArea::markSharedPairs(std::int64_t base, const std::vector<cp950::Sha
     m_mayHaveSharedPairs = true;
 }
 
-QByteArray EditorArea::bytesOf(std::int64_t a, std::int64_t b) const
+std::vector<cp950::SharedPair> EditorArea::sharedPairMarks(std::int64_t a, std::int64_t b) const
 {
-    const char *utf8 = rangePointer(a, b - a);
-    QByteArray out = cp950::fromUtf8(std::string_view(utf8, static_cast<std::size_t>(b - a)));
+    std::vector<cp950::SharedPair> marks;
     if (!m_mayHaveSharedPairs)
-        return out;
-    // Every marked character gets its own pair back in place of the one its
-    // character encodes to; both are two bytes, so nothing moves.
-    std::int64_t doneUtf8 = 0; // offsets from a, up to the last mark handled
-    std::int64_t doneCp950 = 0;
+        return marks;
+    const char *utf8 = rangePointer(a, b - a);
     for (std::int64_t pos = a; pos < b;) {
         const auto code = static_cast<std::uint16_t>(sci(SCI_INDICATORVALUEAT, kSharedPairIndicator, pos));
         std::int64_t end = sci(SCI_INDICATOREND, kSharedPairIndicator, pos);
@@ -497,16 +493,20 @@ QByteArray EditorArea::bytesOf(std::int64_t a, std::int64_t b) const
                 if (!hit)
                     break;
                 const std::int64_t h = static_cast<const char *>(hit) - utf8;
-                doneCp950 += cp950::lengthOfUtf8(utf8 + doneUtf8, static_cast<std::size_t>(h - doneUtf8));
-                doneUtf8 = h;
-                char *pair = out.data() + doneCp950;
-                pair[0] = static_cast<char>(code >> 8);
-                pair[1] = static_cast<char>(code & 0xFF);
+                marks.push_back({static_cast<std::size_t>(h), code});
                 p = h + 3;
             }
         }
         pos = end;
     }
+    return marks;
+}
+
+QByteArray EditorArea::bytesOf(std::int64_t a, std::int64_t b) const
+{
+    const std::string_view utf8(rangePointer(a, b - a), static_cast<std::size_t>(b - a));
+    QByteArray out = cp950::fromUtf8(utf8);
+    cp950::restoreSharedPairs(utf8, out, sharedPairMarks(a, b));
     return out;
 }
 

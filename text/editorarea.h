@@ -114,6 +114,12 @@ public:
     // modified flag clear. Line ends as in setText.
     void loadText(std::string_view cp950);
 
+    // Where the characters that stand for a shared pair are, between two
+    // UTF-8 positions (offsets from the first), and which pair each one is:
+    // with cp950::restoreSharedPairs, what turns a copy of the widget's
+    // bytes into exactly the text a save writes.
+    std::vector<cp950::SharedPair> sharedPairMarks(std::int64_t utf8Start, std::int64_t utf8End) const;
+
     // Conversions between CP950 positions and the widget's UTF-8 positions.
     Pos toCp950(std::int64_t utf8Pos) const;
     std::int64_t toUtf8(Pos cp950Pos) const;

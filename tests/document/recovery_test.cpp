@@ -62,6 +62,7 @@ TEST_F(Keeper, SnapshotHoldsExactlyTheBytesASaveWrites)
     QByteArray text = big5("功課 [b]甲[/b]");
     static const char tail[] = "\0x\nline\rend\r\n\x80\xFF";
     text += QByteArray(tail, sizeof tail - 1);
+    text += "\xA2\xCC"; // a pair that shares its character (十) with another
     editor.setText(text);
     auto k = keeper();
     // A key typed in the middle leaves the widget's buffer split there.
