@@ -59,6 +59,8 @@ std::vector<Length> lineLengths(const char *s, std::size_t n)
 }
 
 constexpr std::size_t kLoadChunk = 8u << 20;
+// What goes in between two turns of the event loop while a file loads.
+constexpr std::size_t kLoadSlice = 2u << 20;
 // A line of more bytes than this is laid out a part at a time by the widget.
 constexpr std::int64_t kLongLine = 1 << 20;
 
@@ -917,14 +919,17 @@ void EditorArea::loadText(std::string_view bytes, const std::function<void()> &m
         m_undo.clear();
         setModified(false); // the old text is given up: nothing of it to keep
         m_mayHaveSharedPairs = false;
+        // Room for the whole text (Big5 text grows by half in UTF-8), which
+        // the widget takes as it is written.
         sci(SCI_ALLOCATE, static_cast<uintptr_t>(n + n / 2));
+        const std::size_t chunk = meanwhile ? kLoadSlice : kLoadChunk;
         std::vector<cp950::SharedPair> shared;
         // Decode in chunks that end after a line break (or, in one very long
         // line, on a character boundary), so no more than one chunk of UTF-8
         // is held besides the widget's own copy.
         std::size_t start = 0;
         while (start < n) {
-            std::size_t end = std::min(n, start + kLoadChunk);
+            std::size_t end = std::min(n, start + chunk);
             if (end < n) {
                 const void *nl = memrchr(data + start, '\n', end - start);
                 if (nl) {
