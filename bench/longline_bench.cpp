@@ -154,14 +154,14 @@ private:
 // The open command on the 50 MB line into a fresh editor, until the text is
 // shown and the widget idle. A timer ticks every 10 ms on the main thread;
 // its longest pause is how long the window stopped answering.
-void BM_LongLine_Open_50MB(benchmark::State &state)
+void openFiftyMegabytes(benchmark::State &state, bool wrap)
 {
     if (!haveCorpus(state, k50MB))
         return;
     double longestGapMs = 0, shownMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto e = makeEditor(false);
+        auto e = makeEditor(wrap);
         FileDialog openDialog(FileDialog::Mode::Open), saveDialog(FileDialog::Mode::Save);
         std::optional<QString> current;
         FileNamingPrompter prompter(corpusPath(k50MB));
@@ -203,6 +203,9 @@ void BM_LongLine_Open_50MB(benchmark::State &state)
     state.counters["longest_pause_ms"] = longestGapMs;
     state.counters["shown_ms"] = shownMs;
 }
+void BM_LongLine_Open_50MB(benchmark::State &state) { openFiftyMegabytes(state, false); }
+void BM_LongLine_Open_Wrapped_50MB(benchmark::State &state) { openFiftyMegabytes(state, true); }
 BENCHMARK(BM_LongLine_Open_50MB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_LongLine_Open_Wrapped_50MB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1)->UseRealTime();
 
 } // namespace
