@@ -4,7 +4,7 @@
 //
 // - typing one character at the end of the line, from the key press until
 //   the widget is idle again (its repaint included), with word wrap off and
-//   on;
+//   on (and on the 50 MB line, word wrap off);
 // - the caret keys on the line (Home, End, Ctrl+End, Ctrl+Home), from the key
 //   press until idle;
 // - the open command on the 50 MB line: the time until the text is shown
@@ -98,12 +98,14 @@ void BM_LongLine_TypeAtEnd_5MB(benchmark::State &s) { runTypeAtEnd(s, k5MB, fals
 void BM_LongLine_TypeAtEnd_Wrapped_100KB(benchmark::State &s) { runTypeAtEnd(s, k100KB, true); }
 void BM_LongLine_TypeAtEnd_Wrapped_1MB(benchmark::State &s) { runTypeAtEnd(s, k1MB, true); }
 void BM_LongLine_TypeAtEnd_Wrapped_5MB(benchmark::State &s) { runTypeAtEnd(s, k5MB, true); }
+void BM_LongLine_TypeAtEnd_50MB(benchmark::State &s) { runTypeAtEnd(s, k50MB, false); }
 BENCHMARK(BM_LongLine_TypeAtEnd_100KB)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_LongLine_TypeAtEnd_1MB)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_LongLine_TypeAtEnd_5MB)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_LongLine_TypeAtEnd_Wrapped_100KB)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_LongLine_TypeAtEnd_Wrapped_1MB)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_LongLine_TypeAtEnd_Wrapped_5MB)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_LongLine_TypeAtEnd_50MB)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 
 // Home, End, Ctrl+End and Ctrl+Home in turn, each timed from its key press
 // until idle; the caret starts at the end of the line.
