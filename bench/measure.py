@@ -738,6 +738,7 @@ def main():
                     help="in how many runs the main window is probed during the 20 MB preview")
     ap.add_argument("--json", help="also write every single figure to this file")
     ap.add_argument("--no-longlines", action="store_true", help="skip the single-line posts")
+    ap.add_argument("--only-longlines", action="store_true", help="measure the single-line posts alone")
     ap.add_argument("--longline-timeout", type=float, default=300,
                     help="seconds an editor gets to open a single-line post or answer a key there")
     args = ap.parse_args()
@@ -769,13 +770,15 @@ def main():
     for run in range(1, args.runs + 1):
         log(f"run {run}/{args.runs}")
         with Session() as s:
-            plumora_figures(s, program, corpus, ours, with_100, with_preview, run <= args.probe_runs)
+            if not args.only_longlines:
+                plumora_figures(s, program, corpus, ours, with_100, with_preview, run <= args.probe_runs)
             if not args.no_longlines:
                 longline_figures(s, "plumora", [program], "C.UTF-8", "^" + re.escape(UNTITLED) + "$", corpus,
                                  ours, args.longline_timeout)
         if not args.no_peer:
             with Session() as s:
-                peer_figures(s, corpus, peer, with_100)
+                if not args.only_longlines:
+                    peer_figures(s, corpus, peer, with_100)
                 if not args.no_longlines:
                     longline_figures(s, PEER, [PEER], PEER_LOCALE, "^未命名$", corpus, peer,
                                      args.longline_timeout)

@@ -133,6 +133,18 @@ void EditorArea::configure()
     const intptr_t doc = sci(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE);
     sci(SCI_SETDOCPOINTER, 0, doc);
     sci(SCI_RELEASEDOCUMENT, 0, doc);
+    // With no lexer the widget asks for the text it is about to draw to be
+    // styled, and until someone says it is, it asks again on every paint,
+    // throwing away the lines it has laid out each time (for a line of
+    // megabytes, a comparison of the whole line): the text as it stands is
+    // styled.
+    connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, [this](int position) {
+        const intptr_t styled = sci(SCI_GETENDSTYLED);
+        if (position > styled) {
+            sci(SCI_STARTSTYLING, static_cast<uintptr_t>(styled));
+            sci(SCI_SETSTYLING, static_cast<uintptr_t>(position - styled), 0);
+        }
+    });
 
     sci(SCI_SETCODEPAGE, SC_CP_UTF8);
     sci(SCI_SETEOLMODE, SC_EOL_CRLF);

@@ -235,4 +235,18 @@ TEST(LongLineMeasure, CharactersStandWhereQtLaysThemOut)
     EXPECT_EQ(byCharacter, byLayout);
 }
 
+// The widget keeps the lines it has laid out only while the text it has
+// drawn counts as styled. With no lexer nothing says so unless the editor
+// area does, and every paint (a caret blink) would lay a line of megabytes
+// out again.
+TEST(LongLineMeasure, DrawnTextCountsAsStyled)
+{
+    EditorArea e;
+    e.setEditorFont(programFont());
+    show(e);
+    e.setText(longLine());
+    settle();
+    EXPECT_EQ(e.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED), e.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+}
+
 } // namespace
