@@ -359,8 +359,8 @@ void EditorArea::noteForUndo(const Pending &p, bool insert, const char *text)
                                                                          : SingleStepUndo::Kind::Other;
         if (insert)
             m_undo.userInserted(p.position, changed, kind, p.serial);
-        else
-            m_undo.userRemoved(p.position, changed, kind, p.serial);
+        else // the marks go with the text: the undo step keeps them
+            m_undo.userRemoved(p.position, changed, kind, p.serial, sharedPairMarks(p.position, p.position + p.length));
     } else if (!p.undoing) {
         if (insert)
             m_undo.programInserted(p.position, p.length);
@@ -447,7 +447,8 @@ void EditorArea::beginUserAction(Action kind)
 void EditorArea::undo()
 {
     applyPending();
-    const std::optional<SingleStepUndo::Edit> edit = m_undo.undo();
+    const std::optional<SingleStepUndo::Edit> edit
+        = m_undo.undo([this](Pos pos, Pos length) { return sharedPairMarks(pos, pos + length); });
     if (!edit)
         return;
     {
@@ -455,6 +456,7 @@ void EditorArea::undo()
         sci(SCI_SETTARGETRANGE, static_cast<uintptr_t>(edit->pos), edit->pos + edit->length);
         sci(SCI_REPLACETARGET, static_cast<uintptr_t>(edit->text.size()), reinterpret_cast<intptr_t>(edit->text.constData()));
     }
+    markSharedPairs(edit->pos, edit->marks);
     const std::int64_t caret = edit->pos + edit->text.size();
     sci(SCI_SETSEL, static_cast<uintptr_t>(caret), caret);
 }

@@ -4,19 +4,20 @@
 
 void SingleStepUndo::userInserted(Pos pos, const QByteArray &text, Kind kind, unsigned action)
 {
-    record(true, pos, text, kind, action);
+    record(true, pos, text, kind, action, {});
 }
 
-void SingleStepUndo::userRemoved(Pos pos, const QByteArray &text, Kind kind, unsigned action)
+void SingleStepUndo::userRemoved(Pos pos, const QByteArray &text, Kind kind, unsigned action, const Marks &marks)
 {
-    record(false, pos, text, kind, action);
+    record(false, pos, text, kind, action, marks);
 }
 
 void SingleStepUndo::programInserted(Pos pos, Pos length) { programChange(true, pos, length); }
 
 void SingleStepUndo::programRemoved(Pos pos, Pos length) { programChange(false, pos, length); }
 
-void SingleStepUndo::record(bool insert, Pos pos, const QByteArray &text, Kind kind, unsigned action)
+void SingleStepUndo::record(bool insert, Pos pos, const QByteArray &text, Kind kind, unsigned action,
+                            const Marks &marks)
 {
     if (m_step) {
         Step &s = *m_step;
@@ -36,6 +37,23 @@ void SingleStepUndo::record(bool insert, Pos pos, const QByteArray &text, Kind k
                 // it joins what the step will put back; text inside leaves
                 // the region.
                 const Pos lo = std::max(d0, r0), hi = std::min(d1, r1);
+                // The marks follow their text: those of the part before
+                // the region first, those of the part after it last.
+                const Pos head = d0 < r0 ? r0 - d0 : 0;
+                const Pos tailFrom = r1 - d0; // where the part after the region begins in `text`
+                const Pos tailAt = head + s.removed.size();
+                Marks merged;
+                merged.reserve(marks.size() + s.removedMarks.size());
+                for (const cp950::SharedPair &m : marks)
+                    if (static_cast<Pos>(m.utf8Offset) < head)
+                        merged.push_back(m);
+                for (const cp950::SharedPair &m : s.removedMarks)
+                    merged.push_back({m.utf8Offset + static_cast<std::size_t>(head), m.code});
+                if (d1 > r1)
+                    for (const cp950::SharedPair &m : marks)
+                        if (static_cast<Pos>(m.utf8Offset) >= tailFrom)
+                            merged.push_back({static_cast<std::size_t>(tailAt + static_cast<Pos>(m.utf8Offset) - tailFrom), m.code});
+                s.removedMarks = std::move(merged);
                 if (d0 < r0)
                     s.removed.prepend(text.left(r0 - d0));
                 if (d1 > r1)
@@ -47,7 +65,7 @@ void SingleStepUndo::record(bool insert, Pos pos, const QByteArray &text, Kind k
             }
         }
     }
-    m_step = Step{pos, insert ? QByteArray() : text, insert ? text : QByteArray(), kind, action};
+    m_step = Step{pos, insert ? QByteArray() : text, insert ? text : QByteArray(), insert ? Marks() : marks, kind, action};
     m_runBroken = false;
 }
 
@@ -73,13 +91,15 @@ void SingleStepUndo::programChange(bool insert, Pos pos, Pos len)
     }
 }
 
-std::optional<SingleStepUndo::Edit> SingleStepUndo::undo()
+std::optional<SingleStepUndo::Edit> SingleStepUndo::undo(const MarksOf &marksOf)
 {
     if (!m_step)
         return std::nullopt;
     Step &s = *m_step;
-    Edit edit{s.pos, s.inserted.size(), s.removed};
-    // The undo is now the newest change: undoing again reverts it.
+    Edit edit{s.pos, s.inserted.size(), s.removed, std::move(s.removedMarks)};
+    // The undo is now the newest change: undoing again reverts it, and puts
+    // back the marks of the text the undo takes out.
+    s.removedMarks = marksOf ? marksOf(s.pos, s.inserted.size()) : Marks();
     std::swap(s.removed, s.inserted);
     s.kind = Kind::Other;
     s.action = newAction();
