@@ -331,6 +331,7 @@ void EditorArea::onModified(int position, int type, int length)
     p.lineCountBefore = docLineCount();
     p.byUser = m_programDepth == 0;
     p.undoing = m_undoing;
+    p.dropped = (type & SC_MOD_BEFOREINSERT) && m_mimeInsert;
     if (p.byUser) {
         if (m_action == Action::None)
             m_serial = m_undo.newAction(); // a change from outside any known user action stands alone
@@ -432,6 +433,13 @@ void EditorArea::applyPending()
             // what it inserts itself.
             sci(SCI_SETINDICATORCURRENT, kSharedPairIndicator);
             sci(SCI_INDICATORCLEARRANGE, static_cast<uintptr_t>(position), length);
+        }
+        if (p.dropped && m_mimeInsert) {
+            const MimeInsert mime = std::move(*m_mimeInsert);
+            m_mimeInsert.reset();
+            const auto size = static_cast<std::size_t>(mime.utf8.size());
+            if (length == mime.utf8.size() && std::memcmp(rangePointer(position, length), mime.utf8.constData(), size) == 0)
+                markSharedPairs(position, mime.shared);
         }
     }
 }
@@ -847,14 +855,7 @@ void EditorArea::paste()
     if (!mime || !(mime->hasFormat(kBytesMimeType) || mime->hasText()))
         return;
     std::vector<cp950::SharedPair> shared;
-    QByteArray utf8;
-    if (mime->hasFormat(kBytesMimeType)) {
-        const QByteArray bytes = mime->data(kBytesMimeType);
-        utf8 = cp950::toUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), true, shared);
-    } else {
-        bool rectangular = false;
-        utf8 = fromMimeData(mime, rectangular);
-    }
+    const QByteArray utf8 = decodeMime(mime, shared);
     const std::int64_t at = sci(SCI_GETSELECTIONSTART);
     beginUserAction(Action::Other);
     replaceSelectionUtf8(utf8);
@@ -1035,8 +1036,9 @@ void EditorArea::mousePressEvent(QMouseEvent *e)
                           e->buttons(), e->modifiers() & ~Qt::AltModifier);
         QsciScintillaBase::mousePressEvent(&plain);
     } else {
-        QsciScintillaBase::mousePressEvent(e);
+        QsciScintillaBase::mousePressEvent(e); // the middle button pastes
     }
+    settleMimeInsert();
     m_action = Action::None;
 }
 
@@ -1102,6 +1104,7 @@ void EditorArea::dropEvent(QDropEvent *e)
     } else {
         QsciScintillaBase::dropEvent(e);
     }
+    settleMimeInsert();
     m_action = Action::None;
 }
 
@@ -1140,10 +1143,33 @@ QMimeData *EditorArea::toMimeData(const QByteArray &text, bool rectangular) cons
 
 QByteArray EditorArea::fromMimeData(const QMimeData *source, bool &rectangular) const
 {
+    // Asked by the widget for a drop or a middle-click paste, which it
+    // inserts itself.
     rectangular = false;
+    std::vector<cp950::SharedPair> shared;
+    QByteArray utf8 = decodeMime(source, shared);
+    if (shared.empty())
+        m_mimeInsert.reset();
+    else
+        m_mimeInsert = MimeInsert{utf8, std::move(shared)};
+    return utf8;
+}
+
+void EditorArea::settleMimeInsert()
+{
+    // The dropped or pasted text is in (its marks with it), or the widget
+    // did not insert it after all: either way it is done with.
+    if (m_mimeInsert) {
+        sync();
+        m_mimeInsert.reset();
+    }
+}
+
+QByteArray EditorArea::decodeMime(const QMimeData *source, std::vector<cp950::SharedPair> &shared) const
+{
     if (source && source->hasFormat(kBytesMimeType)) {
         const QByteArray bytes = source->data(kBytesMimeType);
-        return cp950::toUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), true);
+        return cp950::toUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), true, shared);
     }
     if (!source || !source->hasText())
         return {};

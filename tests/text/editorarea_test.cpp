@@ -374,6 +374,13 @@ QMimeData *ownClipboardData(const QByteArray &bytes)
     return mime;
 }
 
+// The widget's own UTF-8 text.
+QByteArray widgetUtf8(EditorArea &e)
+{
+    const auto n = static_cast<qsizetype>(e.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    return QByteArray(reinterpret_cast<const char *>(e.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER)), n);
+}
+
 struct UndoRow
 {
     const char *name;
@@ -438,3 +445,26 @@ TEST_P(SharedPairsThroughUndo, EveryStepSavesTheExactBytes)
 
 INSTANTIATE_TEST_SUITE_P(Edits, SharedPairsThroughUndo, ::testing::ValuesIn(kUndoRows),
                          [](const ::testing::TestParamInfo<UndoRow> &info) { return std::string(info.param.name); });
+
+// Text dropped from the editor area (its own clipboard format) shows the
+// shared pairs as their characters where it lands, and keeps their bytes.
+TEST_F(Editor, DroppedOwnDataShowsSharedPairsAsTheirCharacters)
+{
+    e.loadText("xy");
+    const std::unique_ptr<QMimeData> mime(ownClipboardData("\xF9\xFA\xA2\xA4"));
+    const QPoint at(static_cast<int>(e.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, 1L)),
+                    static_cast<int>(e.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, 1L)) + 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e.viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e.viewport(), &move);
+    QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e.viewport(), &drop);
+    EXPECT_EQ(widgetUtf8(e), QStringLiteral("x╭═y").toUtf8());
+    EXPECT_EQ(e.text(), QByteArray("x\xF9\xFA\xA2\xA4y"));
+    e.undo();
+    EXPECT_EQ(e.text(), QByteArray("xy"));
+    e.undo(); // the drop comes back, with its pairs
+    EXPECT_EQ(e.text(), QByteArray("x\xF9\xFA\xA2\xA4y"));
+    expectIndexMatchesText(e);
+}
