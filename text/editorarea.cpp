@@ -108,6 +108,10 @@ EditorArea::EditorArea(QWidget *parent) : QsciScintillaBase(parent)
     static const bool accessibleInstalled = (QAccessible::installFactory(editorAccessible), true);
     Q_UNUSED(accessibleInstalled);
     configure();
+    m_undo.setTextSource([this](Pos from, Pos to) {
+        return SingleStepUndo::Piece{QByteArray(rangePointer(from, to - from), static_cast<qsizetype>(to - from)),
+                                     sharedPairMarks(from, to)};
+    });
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char *, int length, int, int, int, int, int, int) {
                 onModified(position, type, length);

@@ -2,6 +2,18 @@
 
 #include <algorithm>
 
+namespace {
+
+// Adds text and its marks at the end of a step's text and marks.
+void append(QByteArray &to, SingleStepUndo::Marks &toMarks, const QByteArray &text, const SingleStepUndo::Marks &marks)
+{
+    for (const cp950::SharedPair &m : marks)
+        toMarks.push_back({m.utf8Offset + static_cast<std::size_t>(to.size()), m.code});
+    to += text;
+}
+
+} // namespace
+
 void SingleStepUndo::userInserted(Pos pos, const QByteArray &text, Kind kind, unsigned action)
 {
     record(true, pos, text, kind, action, {});
@@ -63,10 +75,48 @@ void SingleStepUndo::record(bool insert, Pos pos, const QByteArray &text, Kind k
                 s.action = action;
                 return;
             }
+            if (sameAction && m_source) {
+                widen(insert, pos, text, marks);
+                s.action = action;
+                return;
+            }
         }
     }
     m_step = Step{pos, insert ? QByteArray() : text, insert ? text : QByteArray(), insert ? Marks() : marks, kind, action};
     m_runBroken = false;
+}
+
+void SingleStepUndo::widen(bool insert, Pos pos, const QByteArray &text, const Marks &marks)
+{
+    // The text between the region and the change is the same before and
+    // after the action: it joins both sides of the step.
+    Step &s = *m_step;
+    const Pos r0 = s.pos, r1 = s.pos + s.inserted.size();
+    const Pos length = text.size();
+    if (pos > r1) {
+        const Piece gap = m_source(r1, pos);
+        append(s.removed, s.removedMarks, gap.text, gap.marks);
+        s.inserted += gap.text;
+        if (insert)
+            s.inserted += text;
+        else
+            append(s.removed, s.removedMarks, text, marks);
+        return;
+    }
+    // Before the region, which an insertion has already moved on.
+    const Piece gap = m_source(pos + length, insert ? r0 + length : r0);
+    QByteArray removed;
+    Marks removedMarks;
+    if (!insert)
+        append(removed, removedMarks, text, marks);
+    append(removed, removedMarks, gap.text, gap.marks);
+    append(removed, removedMarks, s.removed, s.removedMarks);
+    s.removed = std::move(removed);
+    s.removedMarks = std::move(removedMarks);
+    s.inserted.prepend(gap.text);
+    if (insert)
+        s.inserted.prepend(text);
+    s.pos = pos;
 }
 
 void SingleStepUndo::programChange(bool insert, Pos pos, Pos len)

@@ -44,6 +44,20 @@ public:
     void programInserted(Pos pos, Pos length);
     void programRemoved(Pos pos, Pos length);
 
+    // A part of the text as it stands when a change is reported (before a
+    // removal, after an insertion), with its marks (offsets from `from`).
+    struct Piece
+    {
+        QByteArray text;
+        Marks marks;
+    };
+    using TextOf = std::function<Piece(Pos from, Pos to)>;
+    // Where the step reads the text between its region and a change of the
+    // same user action that lands apart from it (a drag that moves text):
+    // the region then grows over it, so one undo reverts the whole action.
+    // Without it such a change starts a step of its own.
+    void setTextSource(TextOf source) { m_source = std::move(source); }
+
     void clear() { m_step.reset(); }
     bool canUndo() const { return m_step.has_value(); }
 
@@ -66,6 +80,7 @@ public:
 private:
     void record(bool insert, Pos pos, const QByteArray &text, Kind kind, unsigned action, const Marks &marks);
     void programChange(bool insert, Pos pos, Pos length);
+    void widen(bool insert, Pos pos, const QByteArray &text, const Marks &marks);
 
     struct Step
     {
@@ -79,6 +94,7 @@ private:
         unsigned action = 0;
     };
     std::optional<Step> m_step;
+    TextOf m_source;
     unsigned m_action = 0;
     bool m_runBroken = true;
 };

@@ -22,6 +22,13 @@ struct Document
     MarkMap marks;
     SingleStepUndo undo;
 
+    Document()
+    {
+        undo.setTextSource([this](qint64 from, qint64 to) {
+            return SingleStepUndo::Piece{text.mid(from, to - from), marksIn(from, to - from)};
+        });
+    }
+
     void type(qint64 pos, const char *s)
     {
         insertText(pos, s);
@@ -42,6 +49,19 @@ struct Document
         undo.userRemoved(pos, gone, SingleStepUndo::Kind::Other, action, goneMarks);
         insertText(pos, s);
         undo.userInserted(pos, s, SingleStepUndo::Kind::Other, action);
+    }
+    // One user action: a drag takes text away and drops it at `to` (counted
+    // after the removal), where it gets its marks again.
+    void move(qint64 pos, qint64 len, qint64 to)
+    {
+        const unsigned action = undo.newAction();
+        const QByteArray moved = text.mid(pos, len);
+        const SingleStepUndo::Marks movedMarks = removeText(pos, len);
+        undo.userRemoved(pos, moved, SingleStepUndo::Kind::Other, action, movedMarks);
+        insertText(to, moved);
+        undo.userInserted(to, moved, SingleStepUndo::Kind::Other, action);
+        for (const cp950::SharedPair &m : movedMarks)
+            marks[to + static_cast<qint64>(m.utf8Offset)] = m.code;
     }
     void programInsert(qint64 pos, const char *s)
     {
@@ -95,10 +115,12 @@ struct Document
 struct Op
 {
     // Mark: the program marks a character of text just pasted.
-    enum What { Type, Backspace, Delete, Paste, ProgramInsert, ProgramRemove, MoveCaret, Mark } what;
+    // Move: a drag takes len bytes at pos to `to`.
+    enum What { Type, Backspace, Delete, Paste, ProgramInsert, ProgramRemove, MoveCaret, Mark, Move } what;
     qint64 pos = 0;
     qint64 len = 0;
     const char *text = "";
+    qint64 to = 0;
 };
 
 struct Row
@@ -157,6 +179,15 @@ const Row rows[] = {
     {"undoing_the_undo_gives_back_the_pasted_marks", "ab",
      {{Op::Paste, 1, 0, "=="}, {Op::Mark, 1, 0, nullptr}, {Op::Mark, 2, 0, nullptr}}, "a==b", "ab",
      {}, {{1, kF9FA}, {2, kF9FA}}, {}},
+    // A drag that moves text is one step, whichever way it goes.
+    {"moving_text_forward_is_one_step", "=ab-", {{Op::Move, 0, 2, "", 2}}, "b-=a", "=ab-",
+     {{0, kA2A4}}, {{2, kA2A4}}, {{0, kA2A4}}},
+    {"moving_text_backward_is_one_step", "ab-=c", {{Op::Move, 3, 2, "", 0}}, "=cab-", "ab-=c",
+     {{3, kF9FA}}, {{0, kF9FA}}, {{3, kF9FA}}},
+    {"moving_text_over_marked_text_keeps_its_marks", "=a=b", {{Op::Move, 0, 1, "", 3}}, "a=b=", "=a=b",
+     {{0, kA2A4}, {2, kF9FA}}, {{1, kF9FA}, {3, kA2A4}}, {{0, kA2A4}, {2, kF9FA}}},
+    {"moving_marked_text_back_over_marked_text", "a=b=", {{Op::Move, 3, 1, "", 0}}, "=a=b", "a=b=",
+     {{1, kF9FA}, {3, kA2A4}}, {{0, kA2A4}, {2, kF9FA}}, {{1, kF9FA}, {3, kA2A4}}},
 };
 
 class UndoSequence : public ::testing::TestWithParam<Row>
@@ -181,6 +212,7 @@ TEST_P(UndoSequence, UndoRevertsTheNewestChangeAndIsItselfUndone)
         case Op::ProgramRemove: d.programRemove(op.pos, op.len); break;
         case Op::MoveCaret: d.undo.breakRun(); break;
         case Op::Mark: d.marks[op.pos] = kF9FA; break;
+        case Op::Move: d.move(op.pos, op.len, op.to); break;
         }
     }
     ASSERT_EQ(d.text, QByteArray(r.edited));
