@@ -7,8 +7,10 @@
 //   on;
 // - the caret keys on the line (Home, End, Ctrl+End, Ctrl+Home), from the key
 //   press until idle;
-// - the open command on the 50 MB line, until the text is shown, with the
-//   longest pause of a timer ticking on the main thread meanwhile.
+// - the open command on the 50 MB line: the time until the text is shown
+//   (shown_ms) and until the widget is idle, the whole line laid out (the
+//   benchmark's time), with the longest pause of a timer ticking on the main
+//   thread meanwhile.
 #include "document/filecommands.h"
 #include "document/textfile.h"
 #include "support/corpus.h"
@@ -156,7 +158,7 @@ void BM_LongLine_Open_50MB(benchmark::State &state)
 {
     if (!haveCorpus(state, k50MB))
         return;
-    double longestGapMs = 0;
+    double longestGapMs = 0, shownMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto e = makeEditor(false);
@@ -178,12 +180,17 @@ void BM_LongLine_Open_50MB(benchmark::State &state)
         clock.start();
         ticker.start();
         // Run from the event loop, as a menu command is.
-        QTimer::singleShot(0, [&] { files.open(); });
-        processUntilIdle();
-        while (!current)
+        qint64 shown = 0;
+        QTimer::singleShot(0, [&] {
+            files.open();
+            QCoreApplication::processEvents(); // the text drawn
+            shown = clock.nsecsElapsed();
+        });
+        while (!shown)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        processUntilIdle();
+        processUntilIdle(); // and the rest of the line laid out in idle time
         state.PauseTiming();
+        shownMs = std::max(shownMs, static_cast<double>(shown) / 1e6);
         longest = std::max(longest, clock.nsecsElapsed() - lastTick);
         longestGapMs = std::max(longestGapMs, static_cast<double>(longest) / 1e6);
         if (e->area->length() != QFileInfo(corpusPath(k50MB)).size())
@@ -194,6 +201,7 @@ void BM_LongLine_Open_50MB(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["longest_pause_ms"] = longestGapMs;
+    state.counters["shown_ms"] = shownMs;
 }
 BENCHMARK(BM_LongLine_Open_50MB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
 

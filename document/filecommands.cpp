@@ -7,6 +7,8 @@
 #include "ui/dialogs.h"
 #include "ui/prompter.h"
 
+#include <QCoreApplication>
+
 FileCommands::FileCommands(EditorArea &editor, Prompter &prompter, FileDialog &openDialog, FileDialog &saveDialog,
                            std::optional<QString> &currentFile, std::function<void(const QString &)> setCaption)
     : m_editor(editor), m_prompter(prompter), m_open(openDialog), m_save(saveDialog), m_currentFile(currentFile),
@@ -37,6 +39,8 @@ void FileCommands::newDocument()
 
 void FileCommands::open()
 {
+    if (m_editor.isLoading())
+        return; // one file at a time
     if (!confirmUnsaved(QStringLiteral("開啟舊檔-確認視窗")))
         return;
     if (!m_prompter.chooseFile(m_open))
@@ -46,6 +50,8 @@ void FileCommands::open()
 
 void FileCommands::openPath(const QString &path)
 {
+    if (m_editor.isLoading())
+        return; // one file at a time
     if (!confirmUnsaved(QStringLiteral("開啟舊檔-確認視窗")))
         return;
     load(path);
@@ -55,7 +61,10 @@ void FileCommands::load(const QString &path)
 {
     {
         BusyCursor busy;
-        textfile::load(m_editor, path); // raises "Cannot open file ..." and changes nothing then
+        // A large file takes a while: the window keeps drawing itself
+        // meanwhile, and what the user types or clicks waits for the end.
+        textfile::load(m_editor, path, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+        // raises "Cannot open file ..." and changes nothing then
     }
     m_editor.setModified(false);
     m_currentFile = path;

@@ -87,7 +87,7 @@ constexpr qint64 kReadBlock = 8 << 20;
 
 } // namespace
 
-void load(EditorArea &editor, const QString &path)
+void load(EditorArea &editor, const QString &path, const std::function<void()> &meanwhile)
 {
     // Plain reads, not a memory map: a file that shrinks under a map kills
     // the program (SIGBUS), while a read just comes back short.
@@ -113,9 +113,11 @@ void load(EditorArea &editor, const QString &path)
         at += got;
         if (testing::afterBlockRead)
             testing::afterBlockRead(at);
+        if (meanwhile)
+            meanwhile();
     }
     fd.reset();
-    editor.loadText(std::string_view(bytes, static_cast<std::size_t>(size)));
+    editor.loadText(std::string_view(bytes, static_cast<std::size_t>(size)), meanwhile);
 }
 
 QByteArray savedBytes(const EditorArea &editor) { return editor.text(); }

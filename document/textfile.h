@@ -21,7 +21,10 @@ QString failedToSaveMessage();
 // end (missing, not a plain file, shrinking under the reader, an I/O error)
 // raises PlumoraError "Cannot open file <path>", and the editor keeps its
 // text, modified flag and undo step.
-void load(EditorArea &editor, const QString &path);
+//
+// A large file is read and put into the editor a part at a time, with
+// `meanwhile` run between the parts (see EditorArea::loadText).
+void load(EditorArea &editor, const QString &path, const std::function<void()> &meanwhile = {});
 
 // The exact bytes that a save writes for the editor's text.
 QByteArray savedBytes(const EditorArea &editor);

@@ -4,6 +4,7 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QScopeGuard>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontInfo>
@@ -58,6 +59,10 @@ std::vector<Length> lineLengths(const char *s, std::size_t n)
 }
 
 constexpr std::size_t kLoadChunk = 8u << 20;
+// What goes in between two turns of the event loop while a file loads.
+constexpr std::size_t kLoadSlice = 2u << 20;
+// A line of more bytes than this is laid out a part at a time by the widget.
+constexpr std::int64_t kLongLine = 1 << 20;
 
 // The indicator that marks characters standing for a shared pair.
 constexpr int kSharedPairIndicator = 8; // INDICATOR_CONTAINER: the first for applications
@@ -328,7 +333,7 @@ void EditorArea::onModified(int position, int type, int length)
         return;
     applyPending(); // the widget has finished the change before this one
     forgetCheckpointsFrom(position);
-    m_modified = true;
+    m_modified = m_modified || !m_loading; // a text being loaded is nothing changed
     Pending &p = m_pending;
     p.position = position;
     p.length = length;
@@ -797,8 +802,11 @@ void EditorArea::fitScrollWidth()
         const int d = static_cast<int>(sci(SCI_DOCLINEFROMVISIBLE, static_cast<uintptr_t>(r)));
         if (d >= lines)
             break;
+        const intptr_t lineEnd = sci(SCI_GETLINEENDPOSITION, static_cast<uintptr_t>(d));
+        if (lineEnd - utf8LineStart(d) > kLongLine)
+            return; // wider than any screen, and measured to its end only as needed
         const intptr_t start = sci(SCI_POINTXFROMPOSITION, 0, utf8LineStart(d));
-        const intptr_t end = sci(SCI_POINTXFROMPOSITION, 0, sci(SCI_GETLINEENDPOSITION, static_cast<uintptr_t>(d)));
+        const intptr_t end = sci(SCI_POINTXFROMPOSITION, 0, lineEnd);
         widest = std::max(widest, end - start);
     }
     if (widest < sci(SCI_GETSCROLLWIDTH))
@@ -892,6 +900,12 @@ void EditorArea::setTextColour(const QColor &colour)
     sci(SCI_STYLECLEARALL);
 }
 
+void EditorArea::setLayoutSlice(int utf8Bytes)
+{
+    constexpr unsigned kSetLayoutSlice = 9950; // a message of our build of the widget
+    sci(kSetLayoutSlice, static_cast<uintptr_t>(utf8Bytes));
+}
+
 void EditorArea::setWordWrap(bool on)
 {
     m_wordWrap = on;
@@ -900,22 +914,29 @@ void EditorArea::setWordWrap(bool on)
 
 // --- loading ------------------------------------------------------------------
 
-void EditorArea::loadText(std::string_view bytes)
+void EditorArea::loadText(std::string_view bytes, const std::function<void()> &meanwhile)
 {
     const char *data = bytes.data();
     const std::size_t n = bytes.size();
     {
         ProgramChange change(this);
+        m_loading = true;
+        const auto loaded = qScopeGuard([this] { m_loading = false; });
         sci(SCI_CLEARALL);
+        m_undo.clear();
+        setModified(false); // the old text is given up: nothing of it to keep
         m_mayHaveSharedPairs = false;
+        // Room for the whole text (Big5 text grows by half in UTF-8), which
+        // the widget takes as it is written.
         sci(SCI_ALLOCATE, static_cast<uintptr_t>(n + n / 2));
+        const std::size_t chunk = meanwhile ? kLoadSlice : kLoadChunk;
         std::vector<cp950::SharedPair> shared;
         // Decode in chunks that end after a line break (or, in one very long
         // line, on a character boundary), so no more than one chunk of UTF-8
         // is held besides the widget's own copy.
         std::size_t start = 0;
         while (start < n) {
-            std::size_t end = std::min(n, start + kLoadChunk);
+            std::size_t end = std::min(n, start + chunk);
             if (end < n) {
                 const void *nl = memrchr(data + start, '\n', end - start);
                 if (nl) {
@@ -935,6 +956,8 @@ void EditorArea::loadText(std::string_view bytes)
             sci(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), reinterpret_cast<intptr_t>(utf8.constData()));
             markSharedPairs(at, shared);
             start = end;
+            if (meanwhile && start < n)
+                meanwhile();
         }
         sci(SCI_SETSEL, 0, 0);
     }
@@ -946,6 +969,10 @@ void EditorArea::loadText(std::string_view bytes)
 
 void EditorArea::keyPressEvent(QKeyEvent *e)
 {
+    if (m_loading) {
+        e->ignore();
+        return;
+    }
     // Clipboard and undo keys of a plain text box, through our operations.
     if (e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo)) {
         undo();
@@ -1090,6 +1117,10 @@ bool EditorArea::canInsertFromMimeData(const QMimeData *source) const
 
 void EditorArea::dropEvent(QDropEvent *e)
 {
+    if (m_loading) {
+        e->ignore();
+        return;
+    }
     if (const QStringList files = droppedFiles(e->mimeData()); !files.isEmpty()) {
         e->acceptProposedAction();
         emit filesDropped(files);

@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -113,7 +114,17 @@ public:
     // Replaces the whole text with a document's bytes, as read from a file:
     // no undo record (the undo step is forgotten), caret at the start,
     // modified flag clear. Line ends as in setText.
-    void loadText(std::string_view cp950);
+    //
+    // A large text goes in a slice at a time, and `meanwhile` runs after
+    // each slice (the window can answer then). Until the last slice is in,
+    // isLoading() holds, the modified flag is clear and the editor area
+    // takes no typing, pasting or dropping.
+    void loadText(std::string_view cp950, const std::function<void()> &meanwhile = {});
+    bool isLoading() const { return m_loading; }
+
+    // How many bytes of a very long line are laid out at a time: the rest
+    // is laid out as it comes into view or in idle time.
+    void setLayoutSlice(int utf8Bytes);
 
     // Where the characters that stand for a shared pair are, between two
     // UTF-8 positions (offsets from the first), and which pair each one is:
@@ -255,5 +266,6 @@ private:
         std::vector<cp950::SharedPair> shared;
     };
     mutable std::optional<MimeInsert> m_mimeInsert;
+    bool m_loading = false;
     QPointer<QMenu> m_popup;
 };

@@ -7,13 +7,17 @@
 #include "text/errors.h"
 #include "ui/dialogs.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -180,6 +184,62 @@ TEST_P(FileCommandPrompts, AskAndAnswer)
     } else {
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     }
+}
+
+// A large file goes in a part at a time while the event loop runs: timers
+// tick, and whatever else asks to open a file or to type meanwhile waits or
+// is turned away, so the text that ends up in the editor is the file's.
+TEST(OpeningALargeFile, TheLoopRunsMeanwhileAndNothingGetsInBetween)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray big;
+    const QByteArray unit = QByteArray("\xA4\xA4\xA4\xE5 line ") + QByteArray(200, 'x') + "\r\n";
+    while (big.size() < (40 << 20))
+        big += unit;
+    const QString bigPath = dir.filePath("big.txt"), otherPath = dir.filePath("other.txt");
+    for (const auto &[path, bytes] : {std::pair{bigPath, big}, std::pair{otherPath, QByteArray("other")}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    EditorArea editor;
+    editor.setText("old text");
+    editor.setModified(true);
+    RecordingPrompter prompter;
+    prompter.confirmations = {true}; // give up the old text
+    TOpenDialog openDialog;
+    TSaveDialog saveDialog;
+    std::optional<QString> currentFile;
+    QString caption;
+    FileCommands commands{editor, prompter, openDialog, saveDialog, currentFile,
+                          [&](const QString &c) { caption = c; }};
+
+    int ticks = 0;
+    bool modifiedWhileLoading = false;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!editor.isLoading())
+            return;
+        ++ticks;
+        modifiedWhileLoading = modifiedWhileLoading || editor.isModified();
+        commands.openPath(otherPath);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(&editor, &key);
+    });
+    ticker.start();
+    commands.openPath(bigPath);
+    ticker.stop();
+
+    EXPECT_GT(ticks, 1);
+    EXPECT_FALSE(modifiedWhileLoading) << "the given-up text still counted as changed";
+    EXPECT_FALSE(editor.isLoading());
+    EXPECT_EQ(editor.text(), big);
+    EXPECT_FALSE(editor.isModified());
+    EXPECT_EQ(currentFile, std::optional<QString>(bigPath));
+    EXPECT_EQ(prompter.prompts.size(), 1u); // only the question about the old text
 }
 
 std::string rowName(const ::testing::TestParamInfo<Row> &info)

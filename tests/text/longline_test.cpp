@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -159,14 +160,25 @@ const std::vector<Edit> &edits()
     return list;
 }
 
-class LongLineLayout : public ::testing::TestWithParam<bool>
+struct Layout
+{
+    bool wrap;
+    int slice; // bytes laid out at a time, 0 for the widget's own
+};
+
+class LongLineLayout : public ::testing::TestWithParam<Layout>
 {
 };
 
+// With small slices the long line is laid out a part at a time as the
+// characters are asked for, and must come out as the same line laid out
+// whole.
 TEST_P(LongLineLayout, EveryEditLeavesTheLayoutOfAFreshStart)
 {
-    const bool wrap = GetParam();
+    const bool wrap = GetParam().wrap;
     EditorArea e;
+    if (GetParam().slice)
+        e.setLayoutSlice(GetParam().slice);
     e.setEditorFont(programFont());
     e.setWordWrap(wrap);
     show(e);
@@ -195,8 +207,12 @@ TEST_P(LongLineLayout, EveryEditLeavesTheLayoutOfAFreshStart)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(WordWrap, LongLineLayout, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "On" : "Off"; });
+INSTANTIATE_TEST_SUITE_P(Widths, LongLineLayout,
+                         ::testing::Values(Layout{false, 0}, Layout{true, 0}, Layout{false, 700}, Layout{true, 700}),
+                         [](const ::testing::TestParamInfo<Layout> &i) {
+                             return std::string(i.param.wrap ? "WrapOn" : "WrapOff") +
+                                    (i.param.slice ? "InSlices" : "Whole");
+                         });
 
 // Text measured a character at a time must stand where Qt's own layout of
 // the run puts it (where the run is drawn). A Cyrillic letter at the end of
