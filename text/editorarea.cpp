@@ -113,6 +113,10 @@ EditorArea::EditorArea(QWidget *parent) : QsciScintillaBase(parent)
     static const bool accessibleInstalled = (QAccessible::installFactory(editorAccessible), true);
     Q_UNUSED(accessibleInstalled);
     configure();
+    m_undo.setTextSource([this](Pos from, Pos to) {
+        return SingleStepUndo::Piece{QByteArray(rangePointer(from, to - from), static_cast<qsizetype>(to - from)),
+                                     sharedPairMarks(from, to)};
+    });
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char *, int length, int, int, int, int, int, int) {
                 onModified(position, type, length);
@@ -348,6 +352,7 @@ void EditorArea::onModified(int position, int type, int length)
     p.lineCountBefore = docLineCount();
     p.byUser = m_programDepth == 0;
     p.undoing = m_undoing;
+    p.dropped = (type & SC_MOD_BEFOREINSERT) && m_mimeInsert;
     if (p.byUser) {
         if (m_action == Action::None)
             m_serial = m_undo.newAction(); // a change from outside any known user action stands alone
@@ -376,8 +381,8 @@ void EditorArea::noteForUndo(const Pending &p, bool insert, const char *text)
                                                                          : SingleStepUndo::Kind::Other;
         if (insert)
             m_undo.userInserted(p.position, changed, kind, p.serial);
-        else
-            m_undo.userRemoved(p.position, changed, kind, p.serial);
+        else // the marks go with the text: the undo step keeps them
+            m_undo.userRemoved(p.position, changed, kind, p.serial, sharedPairMarks(p.position, p.position + p.length));
     } else if (!p.undoing) {
         if (insert)
             m_undo.programInserted(p.position, p.length);
@@ -450,6 +455,13 @@ void EditorArea::applyPending()
             sci(SCI_SETINDICATORCURRENT, kSharedPairIndicator);
             sci(SCI_INDICATORCLEARRANGE, static_cast<uintptr_t>(position), length);
         }
+        if (p.dropped && m_mimeInsert) {
+            const MimeInsert mime = std::move(*m_mimeInsert);
+            m_mimeInsert.reset();
+            const auto size = static_cast<std::size_t>(mime.utf8.size());
+            if (length == mime.utf8.size() && std::memcmp(rangePointer(position, length), mime.utf8.constData(), size) == 0)
+                markSharedPairs(position, mime.shared);
+        }
     }
 }
 
@@ -464,7 +476,8 @@ void EditorArea::beginUserAction(Action kind)
 void EditorArea::undo()
 {
     applyPending();
-    const std::optional<SingleStepUndo::Edit> edit = m_undo.undo();
+    const std::optional<SingleStepUndo::Edit> edit
+        = m_undo.undo([this](Pos pos, Pos length) { return sharedPairMarks(pos, pos + length); });
     if (!edit)
         return;
     {
@@ -472,6 +485,7 @@ void EditorArea::undo()
         sci(SCI_SETTARGETRANGE, static_cast<uintptr_t>(edit->pos), edit->pos + edit->length);
         sci(SCI_REPLACETARGET, static_cast<uintptr_t>(edit->text.size()), reinterpret_cast<intptr_t>(edit->text.constData()));
     }
+    markSharedPairs(edit->pos, edit->marks);
     const std::int64_t caret = edit->pos + edit->text.size();
     sci(SCI_SETSEL, static_cast<uintptr_t>(caret), caret);
 }
@@ -865,14 +879,7 @@ void EditorArea::paste()
     if (!mime || !(mime->hasFormat(kBytesMimeType) || mime->hasText()))
         return;
     std::vector<cp950::SharedPair> shared;
-    QByteArray utf8;
-    if (mime->hasFormat(kBytesMimeType)) {
-        const QByteArray bytes = mime->data(kBytesMimeType);
-        utf8 = cp950::toUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), true, shared);
-    } else {
-        bool rectangular = false;
-        utf8 = fromMimeData(mime, rectangular);
-    }
+    const QByteArray utf8 = decodeMime(mime, shared);
     const std::int64_t at = sci(SCI_GETSELECTIONSTART);
     beginUserAction(Action::Other);
     replaceSelectionUtf8(utf8);
@@ -1072,8 +1079,9 @@ void EditorArea::mousePressEvent(QMouseEvent *e)
                           e->buttons(), e->modifiers() & ~Qt::AltModifier);
         QsciScintillaBase::mousePressEvent(&plain);
     } else {
-        QsciScintillaBase::mousePressEvent(e);
+        QsciScintillaBase::mousePressEvent(e); // the middle button pastes
     }
+    settleMimeInsert();
     m_action = Action::None;
 }
 
@@ -1143,6 +1151,7 @@ void EditorArea::dropEvent(QDropEvent *e)
     } else {
         QsciScintillaBase::dropEvent(e);
     }
+    settleMimeInsert();
     m_action = Action::None;
 }
 
@@ -1181,10 +1190,33 @@ QMimeData *EditorArea::toMimeData(const QByteArray &text, bool rectangular) cons
 
 QByteArray EditorArea::fromMimeData(const QMimeData *source, bool &rectangular) const
 {
+    // Asked by the widget for a drop or a middle-click paste, which it
+    // inserts itself.
     rectangular = false;
+    std::vector<cp950::SharedPair> shared;
+    QByteArray utf8 = decodeMime(source, shared);
+    if (shared.empty())
+        m_mimeInsert.reset();
+    else
+        m_mimeInsert = MimeInsert{utf8, std::move(shared)};
+    return utf8;
+}
+
+void EditorArea::settleMimeInsert()
+{
+    // The dropped or pasted text is in (its marks with it), or the widget
+    // did not insert it after all: either way it is done with.
+    if (m_mimeInsert) {
+        sync();
+        m_mimeInsert.reset();
+    }
+}
+
+QByteArray EditorArea::decodeMime(const QMimeData *source, std::vector<cp950::SharedPair> &shared) const
+{
     if (source && source->hasFormat(kBytesMimeType)) {
         const QByteArray bytes = source->data(kBytesMimeType);
-        return cp950::toUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), true);
+        return cp950::toUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), true, shared);
     }
     if (!source || !source->hasText())
         return {};

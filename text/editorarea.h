@@ -26,6 +26,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -193,6 +194,11 @@ private:
     // The clipboard's form of a part of the text: the text for every
     // program, and its exact bytes for the editor area.
     QMimeData *mimeDataFor(std::int64_t utf8Start, std::int64_t utf8End) const;
+    // What a paste or a drop brings, in UTF-8: the exact bytes of our own
+    // format (its shared pairs as their characters, listed in `shared`), or
+    // else the text as CP950 holds it.
+    QByteArray decodeMime(const QMimeData *source, std::vector<cp950::SharedPair> &shared) const;
+    void settleMimeInsert();
 
     // Displayed rows (word wrap on): the UTF-8 start of every row of a line.
     std::vector<std::int64_t> rowStarts(int docLine) const;
@@ -233,6 +239,7 @@ private:
         bool undoing = false;
         Action action = Action::None;
         unsigned serial = 0;
+        bool dropped = false; // the insertion of fromMimeData's text
     } m_pending;
     // Records a change for the undo step (a user's) or moves the step past
     // it (the program's); `text` is what was inserted or deleted.
@@ -250,6 +257,15 @@ private:
     bool m_wordWrap = false;
     bool m_scrollWidthFitQueued = false;
     bool m_mayHaveSharedPairs = false; // some character carries the indicator
+    // The text fromMimeData last gave the widget to drop or paste, when it
+    // holds shared pairs: the widget inserts it where it chooses, and the
+    // insertion gets its marks once the index catches up with it.
+    struct MimeInsert
+    {
+        QByteArray utf8;
+        std::vector<cp950::SharedPair> shared;
+    };
+    mutable std::optional<MimeInsert> m_mimeInsert;
     bool m_loading = false;
     QPointer<QMenu> m_popup;
 };

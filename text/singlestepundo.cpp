@@ -2,21 +2,34 @@
 
 #include <algorithm>
 
-void SingleStepUndo::userInserted(Pos pos, const QByteArray &text, Kind kind, unsigned action)
+namespace {
+
+// Adds text and its marks at the end of a step's text and marks.
+void append(QByteArray &to, SingleStepUndo::Marks &toMarks, const QByteArray &text, const SingleStepUndo::Marks &marks)
 {
-    record(true, pos, text, kind, action);
+    for (const cp950::SharedPair &m : marks)
+        toMarks.push_back({m.utf8Offset + static_cast<std::size_t>(to.size()), m.code});
+    to += text;
 }
 
-void SingleStepUndo::userRemoved(Pos pos, const QByteArray &text, Kind kind, unsigned action)
+} // namespace
+
+void SingleStepUndo::userInserted(Pos pos, const QByteArray &text, Kind kind, unsigned action)
 {
-    record(false, pos, text, kind, action);
+    record(true, pos, text, kind, action, {});
+}
+
+void SingleStepUndo::userRemoved(Pos pos, const QByteArray &text, Kind kind, unsigned action, const Marks &marks)
+{
+    record(false, pos, text, kind, action, marks);
 }
 
 void SingleStepUndo::programInserted(Pos pos, Pos length) { programChange(true, pos, length); }
 
 void SingleStepUndo::programRemoved(Pos pos, Pos length) { programChange(false, pos, length); }
 
-void SingleStepUndo::record(bool insert, Pos pos, const QByteArray &text, Kind kind, unsigned action)
+void SingleStepUndo::record(bool insert, Pos pos, const QByteArray &text, Kind kind, unsigned action,
+                            const Marks &marks)
 {
     if (m_step) {
         Step &s = *m_step;
@@ -36,6 +49,23 @@ void SingleStepUndo::record(bool insert, Pos pos, const QByteArray &text, Kind k
                 // it joins what the step will put back; text inside leaves
                 // the region.
                 const Pos lo = std::max(d0, r0), hi = std::min(d1, r1);
+                // The marks follow their text: those of the part before
+                // the region first, those of the part after it last.
+                const Pos head = d0 < r0 ? r0 - d0 : 0;
+                const Pos tailFrom = r1 - d0; // where the part after the region begins in `text`
+                const Pos tailAt = head + s.removed.size();
+                Marks merged;
+                merged.reserve(marks.size() + s.removedMarks.size());
+                for (const cp950::SharedPair &m : marks)
+                    if (static_cast<Pos>(m.utf8Offset) < head)
+                        merged.push_back(m);
+                for (const cp950::SharedPair &m : s.removedMarks)
+                    merged.push_back({m.utf8Offset + static_cast<std::size_t>(head), m.code});
+                if (d1 > r1)
+                    for (const cp950::SharedPair &m : marks)
+                        if (static_cast<Pos>(m.utf8Offset) >= tailFrom)
+                            merged.push_back({static_cast<std::size_t>(tailAt + static_cast<Pos>(m.utf8Offset) - tailFrom), m.code});
+                s.removedMarks = std::move(merged);
                 if (d0 < r0)
                     s.removed.prepend(text.left(r0 - d0));
                 if (d1 > r1)
@@ -45,10 +75,48 @@ void SingleStepUndo::record(bool insert, Pos pos, const QByteArray &text, Kind k
                 s.action = action;
                 return;
             }
+            if (sameAction && m_source) {
+                widen(insert, pos, text, marks);
+                s.action = action;
+                return;
+            }
         }
     }
-    m_step = Step{pos, insert ? QByteArray() : text, insert ? text : QByteArray(), kind, action};
+    m_step = Step{pos, insert ? QByteArray() : text, insert ? text : QByteArray(), insert ? Marks() : marks, kind, action};
     m_runBroken = false;
+}
+
+void SingleStepUndo::widen(bool insert, Pos pos, const QByteArray &text, const Marks &marks)
+{
+    // The text between the region and the change is the same before and
+    // after the action: it joins both sides of the step.
+    Step &s = *m_step;
+    const Pos r0 = s.pos, r1 = s.pos + s.inserted.size();
+    const Pos length = text.size();
+    if (pos > r1) {
+        const Piece gap = m_source(r1, pos);
+        append(s.removed, s.removedMarks, gap.text, gap.marks);
+        s.inserted += gap.text;
+        if (insert)
+            s.inserted += text;
+        else
+            append(s.removed, s.removedMarks, text, marks);
+        return;
+    }
+    // Before the region, which an insertion has already moved on.
+    const Piece gap = m_source(pos + length, insert ? r0 + length : r0);
+    QByteArray removed;
+    Marks removedMarks;
+    if (!insert)
+        append(removed, removedMarks, text, marks);
+    append(removed, removedMarks, gap.text, gap.marks);
+    append(removed, removedMarks, s.removed, s.removedMarks);
+    s.removed = std::move(removed);
+    s.removedMarks = std::move(removedMarks);
+    s.inserted.prepend(gap.text);
+    if (insert)
+        s.inserted.prepend(text);
+    s.pos = pos;
 }
 
 void SingleStepUndo::programChange(bool insert, Pos pos, Pos len)
@@ -73,13 +141,15 @@ void SingleStepUndo::programChange(bool insert, Pos pos, Pos len)
     }
 }
 
-std::optional<SingleStepUndo::Edit> SingleStepUndo::undo()
+std::optional<SingleStepUndo::Edit> SingleStepUndo::undo(const MarksOf &marksOf)
 {
     if (!m_step)
         return std::nullopt;
     Step &s = *m_step;
-    Edit edit{s.pos, s.inserted.size(), s.removed};
-    // The undo is now the newest change: undoing again reverts it.
+    Edit edit{s.pos, s.inserted.size(), s.removed, std::move(s.removedMarks)};
+    // The undo is now the newest change: undoing again reverts it, and puts
+    // back the marks of the text the undo takes out.
+    s.removedMarks = marksOf ? marksOf(s.pos, s.inserted.size()) : Marks();
     std::swap(s.removed, s.inserted);
     s.kind = Kind::Other;
     s.action = newAction();

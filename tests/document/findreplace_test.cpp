@@ -162,6 +162,25 @@ TEST(FindReplaceScrolling, TheFoundOccurrenceComesIntoView)
     EXPECT_GT(firstVisible + onScreen, 2000);
 }
 
+// A character two pairs share is replaced only where it stands for the pair
+// searched for (the dialog's text gives the pair the character encodes to),
+// and the pairs around a replacement keep their bytes.
+TEST(FindReplaceSharedPairs, ReplacingKeepsTheBytesAroundAndInside)
+{
+    RecordingPrompter prompter;
+    EditorArea editor;
+    editor.show();
+    // ═ as A2A4 and as F9F9, ╭ as F9FA.
+    editor.loadText("\xA2\xA4x\xF9\xF9x\xF9\xFA");
+    ASSERT_TRUE(findreplace::replaceFirst(editor, big5("═"), "=", prompter));
+    EXPECT_EQ(editor.text(), QByteArray("\xA2\xA4x=x\xF9\xFA"));
+    ASSERT_TRUE(findreplace::replaceFirst(editor, "x", "\xF9\xFA", prompter));
+    ASSERT_TRUE(findreplace::replaceFirst(editor, "x", "[x]", prompter));
+    EXPECT_EQ(editor.text(), QByteArray("\xA2\xA4\xF9\xFA=[x]\xF9\xFA"));
+    EXPECT_FALSE(findreplace::replaceFirst(editor, big5("═"), "=", prompter));
+    EXPECT_EQ(editor.text(), QByteArray("\xA2\xA4\xF9\xFA=[x]\xF9\xFA"));
+}
+
 // --- the dialogs ----------------------------------------------------------------
 
 TEST(FindDialogs, StartWithDownSetAndTheBoxesClear)

@@ -199,3 +199,17 @@ TEST_F(Commands, PostingTimeLine)
     EXPECT_EQ(markup::postingTimeLine(t, s), big5("發表時間：2026/12/16 09:05:07"));
     EXPECT_EQ(markup::postingTimeLine(QDateTime(QDate(2026, 1, 2), QTime(0, 0)), s), big5("發表時間：2026/1/2"));
 }
+
+// The ten pairs that share their character with another pair keep their
+// bytes when a command wraps a selection holding them.
+TEST_F(Commands, WrappingKeepsTheBytesOfSharedPairs)
+{
+    const QByteArray text("a\xF9\xFA" "b\xA2\xA4\r\n\xA2\xCE" "c");
+    e.loadText(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    e.select(1, 9);
+    markup::run(e, markup::tags().bold);
+    EXPECT_EQ(e.text(), QByteArray("a[b]\xF9\xFA" "b\xA2\xA4\r\n\xA2\xCE[/b]c"));
+    e.select(4, 9);
+    markup::wrapWithComboTag(e, markup::ComboTag::Colour, QStringLiteral("red"));
+    EXPECT_EQ(e.text(), QByteArray("a[b] [red] \xF9\xFA" "b\xA2\xA4\r\n\xA2\xCE[/red] [/b]c"));
+}

@@ -4,11 +4,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QInputMethodEvent>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <random>
 
 namespace {
@@ -353,5 +357,114 @@ TEST_F(Editor, PairsThatShareACharacterKeepTheirBytes)
     e.appendLine("\xF9\xFD\xA2\xA2");
     EXPECT_EQ(e.text(), QByteArray("[b]\xF9\xF9x\xF9\xF9 \xA2\xCC\xA4\x51 \xF9\xFA\xA2\x7E\xA2\xA4\r\n\xF9\xFD\xA2\xA2"));
     EXPECT_EQ(e.line(1), QByteArray("\xF9\xFD\xA2\xA2"));
+    expectIndexMatchesText(e);
+}
+
+namespace {
+
+// A text holding three pairs that share their character with another pair
+// (F9FA, A2A4 and, on the second line, A2CE) amid other text.
+const QByteArray kSharedText("a\xF9\xFA" "b\xA2\xA4" "c\r\n\xA2\xCE" "d");
+
+QMimeData *ownClipboardData(const QByteArray &bytes)
+{
+    auto *mime = new QMimeData;
+    mime->setText(cp950::toUnicode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+    mime->setData(QStringLiteral("application/x-plumora-cp950"), bytes);
+    return mime;
+}
+
+// The widget's own UTF-8 text.
+QByteArray widgetUtf8(EditorArea &e)
+{
+    const auto n = static_cast<qsizetype>(e.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    return QByteArray(reinterpret_cast<const char *>(e.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER)), n);
+}
+
+struct UndoRow
+{
+    const char *name;
+    std::function<void(EditorArea &)> edit;
+    QByteArray edited; // the text the edit leaves
+};
+
+void PrintTo(const UndoRow &r, std::ostream *os) { *os << r.name; }
+
+class SharedPairsThroughUndo : public Editor, public ::testing::WithParamInterface<UndoRow>
+{
+};
+
+const UndoRow kUndoRows[] = {
+    {"delete_key_on_a_selection", [](EditorArea &e) { e.select(1, 10); QTest::keyClick(&e, Qt::Key_Delete); },
+     QByteArray("ad")},
+    {"backspace_run",
+     [](EditorArea &e) {
+         e.setSelStart(6);
+         for (int i = 0; i < 3; ++i)
+             QTest::keyClick(&e, Qt::Key_Backspace);
+     },
+     QByteArray("ac\r\n\xA2\xCE" "d")},
+    {"forward_delete_run",
+     [](EditorArea &e) {
+         e.setSelStart(1);
+         for (int i = 0; i < 3; ++i)
+             QTest::keyClick(&e, Qt::Key_Delete);
+     },
+     QByteArray("ac\r\n\xA2\xCE" "d")},
+    {"cut", [](EditorArea &e) { e.select(4, 7); e.cut(); }, QByteArray("a\xF9\xFA" "bd")},
+    {"typing_over_a_selection", [](EditorArea &e) { e.select(1, 5); QTest::keyClicks(&e, "x"); },
+     QByteArray("axc\r\n\xA2\xCE" "d")},
+    // The pasted pair is shared too: undoing the undo must bring it back.
+    {"pasting_over_a_selection",
+     [](EditorArea &e) {
+         QApplication::clipboard()->setMimeData(ownClipboardData("\xA2\xA5"));
+         e.select(1, 5);
+         e.paste();
+     },
+     QByteArray("a\xA2\xA5" "c\r\n\xA2\xCE" "d")},
+};
+
+} // namespace
+
+// Undo puts deleted text back with the pairs it had, and undoing the undo
+// puts back the pairs of the text it removed.
+TEST_P(SharedPairsThroughUndo, EveryStepSavesTheExactBytes)
+{
+    const UndoRow &r = GetParam();
+    e.loadText(std::string_view(kSharedText.constData(), static_cast<std::size_t>(kSharedText.size())));
+    r.edit(e);
+    ASSERT_EQ(e.text(), r.edited);
+    e.undo();
+    EXPECT_EQ(e.text(), kSharedText);
+    e.undo();
+    EXPECT_EQ(e.text(), r.edited);
+    e.undo();
+    EXPECT_EQ(e.text(), kSharedText);
+    expectIndexMatchesText(e);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, SharedPairsThroughUndo, ::testing::ValuesIn(kUndoRows),
+                         [](const ::testing::TestParamInfo<UndoRow> &info) { return std::string(info.param.name); });
+
+// Text dropped from the editor area (its own clipboard format) shows the
+// shared pairs as their characters where it lands, and keeps their bytes.
+TEST_F(Editor, DroppedOwnDataShowsSharedPairsAsTheirCharacters)
+{
+    e.loadText("xy");
+    const std::unique_ptr<QMimeData> mime(ownClipboardData("\xF9\xFA\xA2\xA4"));
+    const QPoint at(static_cast<int>(e.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, 1L)),
+                    static_cast<int>(e.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, 1L)) + 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e.viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e.viewport(), &move);
+    QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e.viewport(), &drop);
+    EXPECT_EQ(widgetUtf8(e), QStringLiteral("x╭═y").toUtf8());
+    EXPECT_EQ(e.text(), QByteArray("x\xF9\xFA\xA2\xA4y"));
+    e.undo();
+    EXPECT_EQ(e.text(), QByteArray("xy"));
+    e.undo(); // the drop comes back, with its pairs
+    EXPECT_EQ(e.text(), QByteArray("x\xF9\xFA\xA2\xA4y"));
     expectIndexMatchesText(e);
 }

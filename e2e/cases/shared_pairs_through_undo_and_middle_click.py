@@ -1,0 +1,51 @@
+"""A file holding pairs that share their character with another pair
+(╭ as F9 FA, ═ as A2 A4): Ctrl+A, Delete and three Ctrl+Z bring the text
+back, and a save writes its very bytes. The first line, selected and pasted
+with the middle button at the end, shows its characters (other programs get
+them) and is saved as the same pairs."""
+
+import os
+
+from harness import check, wait_for
+from mainwindow import MainWindow
+
+BYTES = b"\xf9\xfa\xa2\xa4\r\n"
+LINE = "╭═".encode()
+
+
+def run(s):
+    w = MainWindow.wait(s)
+    path = os.path.join(s.tmp, "pairs.txt")
+    with open(path, "wb") as f:
+        f.write(BYTES)
+    w.click_editor()
+    s.key("ctrl+o")
+    dialog = s.wait_for_window(types=["DIALOG", "NORMAL"], exclude=[w.wid])
+    s.wait_active(dialog)
+    s.type(path)
+    s.key("Return")
+    s.wait_gone(dialog)
+    s.wait_title(w.wid, "Plumora 3.0--pairs.txt")
+
+    def saved_as(expected):
+        s.key("ctrl+s")
+
+        def holds():
+            with open(path, "rb") as f:
+                return f.read() == expected
+        try:
+            wait_for(f"{path} to be saved", holds, alive=s.check_alive)
+        finally:
+            with open(path, "rb") as f:
+                data = f.read()
+            check(data == expected, f"{path} holds {data!r}, expected {expected!r}")
+
+    # Deleted, put back, deleted again by the undo of the undo, put back.
+    s.key("ctrl+a", "Delete", "ctrl+z", "ctrl+z", "ctrl+z", "ctrl+End")
+    s.type("x")
+    saved_as(BYTES + b"x")
+
+    s.key("ctrl+Home", "shift+End")
+    w.click(w.editor_point(), button=2)
+    w.send_to_clipboard(LINE + b"\r\nx" + LINE)
+    saved_as(BYTES + b"x" + BYTES[:4])
