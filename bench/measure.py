@@ -290,6 +290,15 @@ class App:
     def activate(self, wid):
         self.s.x("xdotool", "windowactivate", "--sync", str(wid), check=False)
 
+    def click_centre(self, wid):
+        """A click in the middle of the window: the text area, in either
+        editor, so that keys go to the text and not to a toolbar's box."""
+        out = self.s.x("xdotool", "getwindowgeometry", "--shell", str(wid))
+        geo = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        x = int(geo["X"]) + int(geo["WIDTH"]) // 2
+        y = int(geo["Y"]) + int(geo["HEIGHT"]) // 2
+        self.s.x("xdotool", "mousemove", str(x), str(y), "click", "1")
+
     def wait_main(self, title_regex, timeout=60):
         """Seconds from exec to the main window mapped with its caption."""
         wids = wait_for("the main window", lambda: self.windows(title_regex), timeout, interval=0.005,
@@ -602,6 +611,8 @@ def type_at_end(app, timeout=600):
     process is idle again (25 ms resolution: the precise figures are in
     plumora_bench)."""
     app.activate(app.main)
+    app.click_centre(app.main)
+    app.settle(time.monotonic(), timeout=timeout)
     app.key("ctrl+End")
     app.settle(time.monotonic(), timeout=timeout)
     t0 = time.monotonic()
