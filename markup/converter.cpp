@@ -173,7 +173,9 @@ private:
 class Output
 {
 public:
-    explicit Output(qsizetype capacity)
+    // In the memory of `reuse` when it has room: memory touched before
+    // costs no page faults.
+    Output(qsizetype capacity, QByteArray &&reuse) : m_bytes(std::move(reuse))
     {
         m_bytes.resize(capacity);
         m_at = m_bytes.data();
@@ -208,7 +210,12 @@ std::span<const MarkupStep> markupSteps()
     return kSteps;
 }
 
-QByteArray AnsiReplaceAll(const QByteArray &text, std::string_view pattern, std::string_view replacement)
+namespace {
+
+// AnsiReplaceAll, writing its result into the memory of `spare` (which it
+// takes) when there is anything to replace.
+QByteArray replaceAll(const QByteArray &text, std::string_view pattern, std::string_view replacement,
+                      QByteArray &spare)
 {
     if (pattern.empty())
         return text;
@@ -248,7 +255,7 @@ QByteArray AnsiReplaceAll(const QByteArray &text, std::string_view pattern, std:
 
         if (!out) {
             const auto growth = static_cast<qsizetype>(replacement.size()) - static_cast<qsizetype>(pattern.size());
-            out.emplace(text.size() + (growth > 0 ? text.size() / 8 + 16 * growth : 0) + 16);
+            out.emplace(text.size() + (growth > 0 ? text.size() / 8 + 16 * growth : 0) + 16, std::move(spare));
         }
         out->write(copied, match - copied);
         out->write(replacement.data(), replacement.size());
@@ -262,6 +269,14 @@ QByteArray AnsiReplaceAll(const QByteArray &text, std::string_view pattern, std:
         return text;
     out->write(copied, end - copied);
     return out->take();
+}
+
+} // namespace
+
+QByteArray AnsiReplaceAll(const QByteArray &text, std::string_view pattern, std::string_view replacement)
+{
+    QByteArray spare;
+    return replaceAll(text, pattern, replacement, spare);
 }
 
 namespace {
@@ -303,9 +318,18 @@ qsizetype pieceEnd(const QByteArray &text, qsizetype start)
 
 QByteArray convertPiece(const QByteArray &piece)
 {
+    // Two buffers take turns: each step writes into the one the step before
+    // it read from. A text that cannot be cut into pieces goes through every
+    // step whole, and fresh memory for each would cost a page fault every
+    // 4 KB, more than the copying.
     QByteArray text = piece;
-    for (const MarkupStep &step : kSteps)
-        text = AnsiReplaceAll(text, step.pattern, step.replacement);
+    QByteArray spare;
+    for (const MarkupStep &step : kSteps) {
+        QByteArray next = replaceAll(text, step.pattern, step.replacement, spare);
+        if (!next.isSharedWith(text))
+            spare = std::move(text);
+        text = std::move(next);
+    }
     return text;
 }
 
