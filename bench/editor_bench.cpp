@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
-#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -138,39 +137,13 @@ BENCHMARK(BM_Editor_CaretDisplayAtEnd_20MB)->Unit(benchmark::kMicrosecond)->Repe
 void BM_Editor_CaretDisplayAtEnd_LongLine5MB(benchmark::State &state) { runCaretDisplay(state, kLongLine); }
 BENCHMARK(BM_Editor_CaretDisplayAtEnd_LongLine5MB)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
-// One character typed at the end: a key press and its release posted to the
-// widget, then the event loop until idle (the repaint included).
+// One character typed at the end, until idle with its repaint.
 void runTypeAtEnd(benchmark::State &state, const char *name)
 {
     Editor *e = loaded(state, name);
     if (!e)
         return;
-    e->area->setSelStart(e->area->length());
-    processUntilIdle();
-    const EditorArea::Pos before = e->area->length();
-    e->counter.paints = 0;
-    long paints = 0;
-    bool typed = true;
-    for (auto _ : state) {
-        QCoreApplication::postEvent(e->area.get(),
-                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
-        QCoreApplication::postEvent(e->area.get(),
-                                    new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
-        processUntilIdle();
-        // Every keystroke meets the same text: the character goes again
-        // (else thousands of them would make the last line a long one).
-        state.PauseTiming();
-        paints += e->counter.paints;
-        typed = typed && e->area->length() == before + 1;
-        e->area->select(before, 1);
-        e->area->deleteSelection();
-        processUntilIdle();
-        e->counter.paints = 0;
-        state.ResumeTiming();
-    }
-    if (!typed || e->area->length() != before)
-        state.SkipWithError("the keys did not reach the text");
-    state.counters["paints_per_key"] = static_cast<double>(paints) / static_cast<double>(state.iterations());
+    typeAtEnd(state, *e);
     state.counters["RSS_MB"] = residentMB();
 }
 

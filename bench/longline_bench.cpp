@@ -25,7 +25,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
-#include <QKeyEvent>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -57,39 +56,10 @@ Editor *loaded(benchmark::State &state, const char *name, bool wrap)
     return e.get();
 }
 
-void pressKey(QWidget *w, int key, Qt::KeyboardModifiers mods, const QString &text = {})
-{
-    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, key, mods, text));
-    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, key, mods, text));
-    processUntilIdle();
-}
-
 void runTypeAtEnd(benchmark::State &state, const char *name, bool wrap)
 {
-    Editor *e = loaded(state, name, wrap);
-    if (!e)
-        return;
-    e->area->setSelStart(e->area->length());
-    processUntilIdle();
-    const EditorArea::Pos before = e->area->length();
-    long paints = 0;
-    bool typed = true;
-    e->counter.paints = 0;
-    for (auto _ : state) {
-        pressKey(e->area.get(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        // The same text for every keystroke: the character goes again.
-        state.PauseTiming();
-        paints += e->counter.paints;
-        typed = typed && e->area->length() == before + 1;
-        e->area->select(before, 1);
-        e->area->deleteSelection();
-        processUntilIdle();
-        e->counter.paints = 0;
-        state.ResumeTiming();
-    }
-    if (!typed || e->area->length() != before)
-        state.SkipWithError("the keys did not reach the text");
-    state.counters["paints_per_key"] = static_cast<double>(paints) / static_cast<double>(state.iterations());
+    if (Editor *e = loaded(state, name, wrap))
+        typeAtEnd(state, *e);
 }
 
 void BM_LongLine_TypeAtEnd_100KB(benchmark::State &s) { runTypeAtEnd(s, k100KB, false); }

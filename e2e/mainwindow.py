@@ -12,6 +12,7 @@ menu title, shows the editor area as the one long run of its white
 background; the toolbars lie 94 pixels above the editor area's top.
 """
 
+import os
 import time
 from collections import Counter
 
@@ -135,6 +136,18 @@ class MainWindow:
         self.click_editor()
         self.s.key("ctrl+a")
         self.s.type(text)
+
+    def open_file(self, path):
+        """Opens path as a user does: Ctrl+O from the editor area, the path
+        typed into the file dialog and Return, until the caption names it."""
+        self.click_editor()
+        self.s.key("ctrl+o")
+        dialog = self.s.wait_for_window(types=["DIALOG", "NORMAL"], exclude=[self.wid])
+        self.s.wait_active(dialog)
+        self.s.type(path)
+        self.s.key("Return")
+        self.s.wait_gone(dialog)
+        self.s.wait_title(self.wid, "Plumora 3.0--" + os.path.basename(path))
 
     def title(self):
         return self.s.window_name(self.wid)

@@ -814,10 +814,11 @@ void EditorArea::fitScrollWidth()
         const int d = static_cast<int>(sci(SCI_DOCLINEFROMVISIBLE, static_cast<uintptr_t>(r)));
         if (d >= lines)
             break;
+        const std::int64_t lineStart = utf8LineStart(d);
         const intptr_t lineEnd = sci(SCI_GETLINEENDPOSITION, static_cast<uintptr_t>(d));
-        if (lineEnd - utf8LineStart(d) > kLongLine)
+        if (lineEnd - lineStart > kLongLine)
             return; // wider than any screen, and measured to its end only as needed
-        const intptr_t start = sci(SCI_POINTXFROMPOSITION, 0, utf8LineStart(d));
+        const intptr_t start = sci(SCI_POINTXFROMPOSITION, 0, lineStart);
         const intptr_t end = sci(SCI_POINTXFROMPOSITION, 0, lineEnd);
         widest = std::max(widest, end - start);
     }
@@ -973,8 +974,6 @@ void EditorArea::loadText(std::string_view bytes, const std::function<void()> &m
         }
         sci(SCI_SETSEL, 0, 0);
     }
-    m_undo.clear();
-    setModified(false);
 }
 
 // --- events -----------------------------------------------------------------

@@ -1,15 +1,17 @@
 // What the editor benchmarks share: a shown editor area of the main window's
-// size and editor font, a count of its repaints, and running the event loop
-// until the widget is idle.
+// size and editor font, a count of its repaints, running the event loop
+// until the widget is idle, and keys pressed into it.
 #pragma once
 
 #include "support/corpus.h"
 #include "text/editorarea.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QFont>
+#include <QKeyEvent>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -70,4 +72,41 @@ inline bool haveCorpus(benchmark::State &state, const char *name)
         return true;
     state.SkipWithError(kCorpusMissing);
     return false;
+}
+
+// A key press and its release posted to the widget, then the event loop
+// until idle (the repaint included).
+inline void pressKey(QWidget *w, int key, Qt::KeyboardModifiers mods, const QString &text = {})
+{
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, key, mods, text));
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, key, mods, text));
+    processUntilIdle();
+}
+
+// Each iteration types one character at the end of the editor's text. Every
+// keystroke meets the same text: the character goes again between them
+// (else thousands of them would make the last line a long one). Counts the
+// repaints per key in the counter "paints_per_key".
+inline void typeAtEnd(benchmark::State &state, Editor &e)
+{
+    e.area->setSelStart(e.area->length());
+    processUntilIdle();
+    const EditorArea::Pos before = e.area->length();
+    e.counter.paints = 0;
+    long paints = 0;
+    bool typed = true;
+    for (auto _ : state) {
+        pressKey(e.area.get(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        state.PauseTiming();
+        paints += e.counter.paints;
+        typed = typed && e.area->length() == before + 1;
+        e.area->select(before, 1);
+        e.area->deleteSelection();
+        processUntilIdle();
+        e.counter.paints = 0;
+        state.ResumeTiming();
+    }
+    if (!typed || e.area->length() != before)
+        state.SkipWithError("the keys did not reach the text");
+    state.counters["paints_per_key"] = static_cast<double>(paints) / static_cast<double>(state.iterations());
 }

@@ -18,14 +18,7 @@ def run(s):
     path = os.path.join(s.tmp, "pairs.txt")
     with open(path, "wb") as f:
         f.write(BYTES)
-    w.click_editor()
-    s.key("ctrl+o")
-    dialog = s.wait_for_window(types=["DIALOG", "NORMAL"], exclude=[w.wid])
-    s.wait_active(dialog)
-    s.type(path)
-    s.key("Return")
-    s.wait_gone(dialog)
-    s.wait_title(w.wid, "Plumora 3.0--pairs.txt")
+    w.open_file(path)
 
     s.key("ctrl+Home", "shift+End")
     x, y = w.editor_point(8, 10)

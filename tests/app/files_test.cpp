@@ -2,6 +2,7 @@
 #include "document/filenames.h"
 #include "document/textfile.h"
 #include "support/mainwindow.h"
+#include "support/files.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,19 +18,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 class Files : public MainWindow
 {

@@ -6,6 +6,7 @@
 #include "text/editorarea.h"
 #include "text/errors.h"
 #include "ui/dialogs.h"
+#include "support/files.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,7 +18,6 @@
 #include <cctype>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -90,12 +90,6 @@ const Row kRows[] = {
     {"closing changed text: OK ends", Command::Close, true, true, {true}, {}, {{Kind::Confirm, kCloseCaption}}, "old",
      true, "doc.txt", nullptr, true},
 };
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 class FileCommandPrompts : public ::testing::TestWithParam<Row>
 {
@@ -198,11 +192,8 @@ TEST(OpeningALargeFile, TheLoopRunsMeanwhileAndNothingGetsInBetween)
     while (big.size() < (40 << 20))
         big += unit;
     const QString bigPath = dir.filePath("big.txt"), otherPath = dir.filePath("other.txt");
-    for (const auto &[path, bytes] : {std::pair{bigPath, big}, std::pair{otherPath, QByteArray("other")}}) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+    writeFile(bigPath, big);
+    writeFile(otherPath, "other");
 
     EditorArea editor;
     editor.setText("old text");

@@ -3,6 +3,7 @@
 #include "text/codepage.h"
 #include "text/editorarea.h"
 #include "text/errors.h"
+#include "support/files.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,19 +24,6 @@
 namespace {
 
 QByteArray big5(const QString &s) { return cp950::fromUnicode(s); }
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 struct stat statOf(const QString &path)
 {
