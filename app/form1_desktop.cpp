@@ -94,7 +94,10 @@ class LeaveWithCtrlTab : public QObject
 public:
     explicit LeaveWithCtrlTab(QWidget *editor) : QObject(editor), m_editor(editor)
     {
+        // The keys reach the widget that holds the focus for the editor.
         editor->installEventFilter(this);
+        if (editor->focusProxy())
+            editor->focusProxy()->installEventFilter(this);
     }
 
 protected:
@@ -129,7 +132,7 @@ private:
             if (w == m_editor)
                 return nullptr;
             if (w->window() == m_editor->window() && w->isVisible() && w->isEnabled()
-                && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+                && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && !m_editor->isAncestorOf(w))
                 return w;
         }
     }

@@ -22,42 +22,11 @@ RecoveryKeeper::RecoveryKeeper(EditorArea &editor, const std::optional<QString> 
     connect(&m_longest, &QTimer::timeout, this, &RecoveryKeeper::startSnapshot);
     connect(&m_slicer, &QTimer::timeout, this, &RecoveryKeeper::copySlice);
     // Every change of the text, whoever makes it: typing, commands, undo.
-    connect(&m_editor, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int, const char *, int, int, int, int, int, int, int) { onChanged(position); });
+    connect(&m_editor, &EditorArea::textChanging, this, [this](std::int64_t position) { onChanged(position); });
 }
 
 RecoveryKeeper::~RecoveryKeeper() = default;
 
-namespace {
-
-// The widget's UTF-8 bytes [from, to) into out, read on either side of the
-// buffer's gap: asking for a range across it would make the widget move it,
-// which costs as much as copying the text behind it.
-void copyUtf8(const EditorArea &e, qsizetype from, qsizetype to, char *out)
-{
-    const auto gap = std::clamp(static_cast<qsizetype>(e.SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION)), from, to);
-    for (const auto &[a, b] : {std::pair{from, gap}, std::pair{gap, to}}) {
-        if (b <= a)
-            continue;
-        const auto *p = reinterpret_cast<const char *>(e.SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER,
-                                                                        static_cast<unsigned long>(a), long(b - a)));
-        std::memcpy(out + (a - from), p, static_cast<std::size_t>(b - a));
-    }
-}
-
-qsizetype utf8Length(const EditorArea &e) { return e.SendScintilla(QsciScintillaBase::SCI_GETLENGTH); }
-
-// What EditorArea::text() does with the widget's bytes: the snapshot holds
-// exactly what a save writes.
-QByteArray savedBytes(const QByteArray &utf8, const std::vector<cp950::SharedPair> &marks)
-{
-    const std::string_view view(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    QByteArray out = cp950::fromUtf8(view);
-    cp950::restoreSharedPairs(view, out, marks);
-    return out;
-}
-
-} // namespace
 
 void RecoveryKeeper::onChanged(qsizetype position)
 {
@@ -75,11 +44,7 @@ void RecoveryKeeper::onChanged(qsizetype position)
 
 SnapshotWriter::Request RecoveryKeeper::snapshotRequest() const
 {
-    const qsizetype length = utf8Length(m_editor);
-    QByteArray utf8(length, Qt::Uninitialized);
-    copyUtf8(m_editor, 0, length, utf8.data());
-    return {[utf8, marks = m_editor.sharedPairMarks(0, length)] { return savedBytes(utf8, marks); }, m_currentFile,
-            QDateTime::currentDateTimeUtc()};
+    return {[copy = m_editor.copyText()] { return copy.fileBytes(); }, m_currentFile, QDateTime::currentDateTimeUtc()};
 }
 
 void RecoveryKeeper::startSnapshot()
@@ -107,10 +72,10 @@ void RecoveryKeeper::copySlice()
 {
     if (!m_copy.active)
         return;
-    const qsizetype length = utf8Length(m_editor);
+    const qsizetype length = m_editor.utf8Length();
     m_copy.utf8.resize(length);
     const qsizetype end = std::min(length, m_copy.done + m_timing.sliceBytes);
-    copyUtf8(m_editor, m_copy.done, end, m_copy.utf8.data() + m_copy.done);
+    m_editor.copyUtf8(m_copy.done, end, m_copy.utf8.data() + m_copy.done);
     m_copy.done = end;
     if (end < length) {
         m_slicer.start();
@@ -119,7 +84,7 @@ void RecoveryKeeper::copySlice()
     m_copy.active = false;
     // The copy is the whole text as it stands now, so the marks read now
     // belong to it.
-    m_writer.post({[utf8 = m_copy.utf8, marks = m_editor.sharedPairMarks(0, length)] { return savedBytes(utf8, marks); },
+    m_writer.post({[copy = TextCopy{m_copy.utf8, m_editor.sharedPairMarks(0, length)}] { return copy.fileBytes(); },
                    m_currentFile, QDateTime::currentDateTimeUtc()});
 }
 

@@ -1,8 +1,8 @@
 #include "text/editorarea.h"
 
 #include "text/codepage.h"
+#include "text/editorview.h"
 
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QScopeGuard>
 #include <QClipboard>
@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QUrl>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <limits>
@@ -23,40 +24,7 @@
 
 namespace {
 
-using Length = LineIndex::Length;
-
-// CP950 lengths of the lines of a UTF-8 text, each with its line end (CR LF,
-// lone CR or lone LF, the widget's own rule). The last entry is the text
-// after the last line end, possibly empty.
-std::vector<Length> lineLengths(const char *s, std::size_t n)
-{
-    std::vector<Length> out;
-    std::size_t start = 0;
-    while (start < n) {
-        const auto *nl = static_cast<const char *>(std::memchr(s + start, '\n', n - start));
-        const std::size_t end = nl ? static_cast<std::size_t>(nl - s) : n;
-        std::size_t seg = start;
-        // Lone CRs before the LF each end a line of their own.
-        while (seg < end) {
-            const auto *cr = static_cast<const char *>(std::memchr(s + seg, '\r', end - seg));
-            if (!cr)
-                break;
-            const std::size_t c = static_cast<std::size_t>(cr - s);
-            if (nl && c + 1 == end)
-                break; // CR LF
-            out.push_back(cp950::lengthOfUtf8(s + seg, c + 1 - seg));
-            seg = c + 1;
-        }
-        if (!nl) {
-            out.push_back(cp950::lengthOfUtf8(s + seg, n - seg));
-            return out;
-        }
-        out.push_back(cp950::lengthOfUtf8(s + seg, end + 1 - seg));
-        start = end + 1;
-    }
-    out.push_back(0); // empty text, or the empty line after a final line end
-    return out;
-}
+using Sci = QsciScintillaBase;
 
 constexpr std::size_t kLoadChunk = 8u << 20;
 // What goes in between two turns of the event loop while a file loads.
@@ -94,30 +62,23 @@ private:
     bool m_undoing;
 };
 
-namespace {
+// --- the editor area ------------------------------------------------------------
 
-// The widget's own accessibility object turns every change into character
-// offsets counted from the start of the document, a scan of the whole text
-// per keystroke. The editor area gets a plain editable-text object instead.
-QAccessibleInterface *editorAccessible(const QString &className, QObject *object)
+EditorArea::EditorArea(QWidget *parent) : QFrame(parent), m_view(new EditorView(*this)), m_map(*m_view)
 {
-    if (className == QLatin1String("EditorArea"))
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::EditableText);
-    return nullptr;
-}
-
-} // namespace
-
-EditorArea::EditorArea(QWidget *parent) : QsciScintillaBase(parent)
-{
-    static const bool accessibleInstalled = (QAccessible::installFactory(editorAccessible), true);
-    Q_UNUSED(accessibleInstalled);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    m_view->setFrameShape(QFrame::NoFrame);
+    setFocusProxy(m_view);
+    setFocusPolicy(m_view->focusPolicy());
     configure();
+    m_map.setListener([this](const PositionMap::Change &change) { onChange(change); });
     m_undo.setTextSource([this](Pos from, Pos to) {
         return SingleStepUndo::Piece{QByteArray(rangePointer(from, to - from), static_cast<qsizetype>(to - from)),
                                      sharedPairMarks(from, to)};
     });
-    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+    connect(m_view, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char *, int length, int, int, int, int, int, int) {
                 onModified(position, type, length);
             });
@@ -125,343 +86,121 @@ EditorArea::EditorArea(QWidget *parent) : QsciScintillaBase(parent)
 
 EditorArea::~EditorArea() = default;
 
-intptr_t EditorArea::sci(unsigned msg, uintptr_t w, intptr_t l) const
+intptr_t EditorArea::sci(unsigned msg, uintptr_t w, intptr_t l) const { return m_view->sci(msg, w, l); }
+
+QWidget *EditorArea::viewport() const { return m_view->viewport(); }
+
+QScrollBar *EditorArea::horizontalScrollBar() const { return m_view->horizontalScrollBar(); }
+
+bool EditorArea::event(QEvent *e)
 {
-    return SendScintilla(msg, static_cast<unsigned long>(w), static_cast<long>(l));
+    switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+        if (e == m_propagating) {
+            m_propagating = nullptr; // left by the widget: on to the window
+            break;
+        }
+        // Sent to the editor area itself: the widget takes it, and what it
+        // leaves has gone on from there to the window already.
+        QCoreApplication::sendEvent(m_view, e);
+        m_propagating = nullptr;
+        e->accept();
+        return true;
+    default:
+        break;
+    }
+    return QFrame::event(e);
 }
 
 void EditorArea::configure()
 {
-    // A document without style bytes: we never colour text, and it halves
-    // the memory a large post needs.
-    const intptr_t doc = sci(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE);
-    sci(SCI_SETDOCPOINTER, 0, doc);
-    sci(SCI_RELEASEDOCUMENT, 0, doc);
-    // With no lexer the widget asks for the text it is about to draw to be
-    // styled, and until someone says it is, it asks again on every paint,
-    // throwing away the lines it has laid out each time (for a line of
-    // megabytes, a comparison of the whole line): the text as it stands is
-    // styled.
-    connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, [this](int position) {
-        const intptr_t styled = sci(SCI_GETENDSTYLED);
-        if (position > styled) {
-            sci(SCI_STARTSTYLING, static_cast<uintptr_t>(styled));
-            sci(SCI_SETSTYLING, static_cast<uintptr_t>(position - styled), 0);
-        }
-    });
-
-    sci(SCI_SETCODEPAGE, SC_CP_UTF8);
-    sci(SCI_SETEOLMODE, SC_EOL_CRLF);
-    sci(SCI_SETPASTECONVERTENDINGS, 1);
-    sci(SCI_SETUNDOCOLLECTION, 0); // undo is ours (single step)
-    sci(SCI_SETMODEVENTMASK, SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
-    for (int m = 0; m < 5; ++m)
-        sci(SCI_SETMARGINWIDTHN, m, 0);
-    sci(SCI_SETMARGINLEFT, 0, 2);
-    sci(SCI_USEPOPUP, SC_POPUP_NEVER);
-    sci(SCI_SETMULTIPLESELECTION, 0);
-    sci(SCI_SETADDITIONALSELECTIONTYPING, 0);
-    sci(SCI_SETMOUSESELECTIONRECTANGULARSWITCH, 0);
-    sci(SCI_SETVIRTUALSPACEOPTIONS, 0);
-    sci(SCI_SETSCROLLWIDTHTRACKING, 1);
-    sci(SCI_SETSCROLLWIDTH, 1);
-    sci(SCI_SETENDATLASTLINE, 1);
-    sci(SCI_SETWRAPMODE, SC_WRAP_NONE);
-    sci(SCI_SETWRAPVISUALFLAGS, SC_WRAPVISUALFLAG_NONE);
-    sci(SCI_SETCARETLINEVISIBLE, 0);
-    sci(SCI_SETINDENTATIONGUIDES, SC_IV_NONE);
-    sci(SCI_SETVIEWWS, SCWS_INVISIBLE);
-    sci(SCI_SETVIEWEOL, 0);
-    sci(SCI_SETTABWIDTH, 8);
-    sci(SCI_SETUSETABS, 1);
-    sci(SCI_SETTABINDENTS, 0);
-    sci(SCI_SETBACKSPACEUNINDENTS, 0);
-    sci(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);
-    sci(SCI_HIDESELECTION, 1); // no focus yet
-    sci(SCI_SETSELFORE, 1, static_cast<intptr_t>(0xFFFFFF));
-    sci(SCI_SETSELBACK, 1, static_cast<intptr_t>(0x6A240A)); // BGR: a system-like blue
-    sci(SCI_INDICSETSTYLE, kSharedPairIndicator, INDIC_HIDDEN);
-
-    // Bytes that are not CP950 text show as their hex value in a box.
-    for (int b = 0; b < 256; ++b) {
-        char key[5];
-        const char32_t c = cp950::kPlaceholderBase + b;
-        key[0] = static_cast<char>(0xF0 | (c >> 18));
-        key[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        key[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        key[3] = static_cast<char>(0x80 | (c & 0x3F));
-        key[4] = 0;
-        const QByteArray shown = "x" + QByteArray::number(b, 16).toUpper().rightJustified(2, '0');
-        SendScintilla(SCI_SETREPRESENTATION, reinterpret_cast<uintptr_t>(key), shown.constData());
-    }
-
-    // Only the keys of a plain text box. Clipboard and undo keys are handled
-    // in keyPressEvent so they go through our own operations.
-    sci(SCI_CLEARALLCMDKEYS);
-    struct Binding { int key; int mods; unsigned cmd; };
-    static const Binding bindings[] = {
-        {SCK_DOWN, 0, SCI_LINEDOWN},          {SCK_DOWN, SCMOD_SHIFT, SCI_LINEDOWNEXTEND},
-        {SCK_UP, 0, SCI_LINEUP},              {SCK_UP, SCMOD_SHIFT, SCI_LINEUPEXTEND},
-        {SCK_LEFT, 0, SCI_CHARLEFT},          {SCK_LEFT, SCMOD_SHIFT, SCI_CHARLEFTEXTEND},
-        {SCK_RIGHT, 0, SCI_CHARRIGHT},        {SCK_RIGHT, SCMOD_SHIFT, SCI_CHARRIGHTEXTEND},
-        {SCK_LEFT, SCMOD_CTRL, SCI_WORDLEFT}, {SCK_LEFT, SCMOD_CTRL | SCMOD_SHIFT, SCI_WORDLEFTEXTEND},
-        {SCK_RIGHT, SCMOD_CTRL, SCI_WORDRIGHT}, {SCK_RIGHT, SCMOD_CTRL | SCMOD_SHIFT, SCI_WORDRIGHTEXTEND},
-        {SCK_HOME, 0, SCI_HOMEDISPLAY},       {SCK_HOME, SCMOD_SHIFT, SCI_HOMEDISPLAYEXTEND},
-        {SCK_END, 0, SCI_LINEENDDISPLAY},     {SCK_END, SCMOD_SHIFT, SCI_LINEENDDISPLAYEXTEND},
-        {SCK_HOME, SCMOD_CTRL, SCI_DOCUMENTSTART}, {SCK_HOME, SCMOD_CTRL | SCMOD_SHIFT, SCI_DOCUMENTSTARTEXTEND},
-        {SCK_END, SCMOD_CTRL, SCI_DOCUMENTEND}, {SCK_END, SCMOD_CTRL | SCMOD_SHIFT, SCI_DOCUMENTENDEXTEND},
-        {SCK_PRIOR, 0, SCI_PAGEUP},           {SCK_PRIOR, SCMOD_SHIFT, SCI_PAGEUPEXTEND},
-        {SCK_NEXT, 0, SCI_PAGEDOWN},          {SCK_NEXT, SCMOD_SHIFT, SCI_PAGEDOWNEXTEND},
-        {SCK_DOWN, SCMOD_CTRL, SCI_LINESCROLLDOWN}, {SCK_UP, SCMOD_CTRL, SCI_LINESCROLLUP},
-        {SCK_INSERT, 0, SCI_EDITTOGGLEOVERTYPE},
-        {SCK_ESCAPE, 0, SCI_CANCEL},
-        {SCK_BACK, 0, SCI_DELETEBACK},        {SCK_BACK, SCMOD_SHIFT, SCI_DELETEBACK},
-        {SCK_BACK, SCMOD_CTRL, SCI_DELWORDLEFT},
-        {SCK_DELETE, 0, SCI_CLEAR},           {SCK_DELETE, SCMOD_CTRL, SCI_DELWORDRIGHT},
-        {SCK_RETURN, 0, SCI_NEWLINE},         {SCK_RETURN, SCMOD_SHIFT, SCI_NEWLINE},
-    };
-    for (const Binding &b : bindings)
-        sci(SCI_ASSIGNCMDKEY, static_cast<uintptr_t>(b.key + (b.mods << 16)), b.cmd);
-
+    m_view->configurePlainTextBox();
+    sci(Sci::SCI_INDICSETSTYLE, kSharedPairIndicator, Sci::INDIC_HIDDEN);
     setEditorFont(QFont(QApplication::font().family(), 12));
-    m_index.assign({0});
+    m_map.rebuild();
 }
 
 // --- position layer -----------------------------------------------------------
 
-const char *EditorArea::rangePointer(std::int64_t utf8Pos, std::int64_t len) const
-{
-    return reinterpret_cast<const char *>(sci(SCI_GETRANGEPOINTER, static_cast<uintptr_t>(utf8Pos), len));
-}
+const char *EditorArea::rangePointer(std::int64_t utf8Pos, std::int64_t len) const { return m_view->range(utf8Pos, len); }
 
-std::int64_t EditorArea::utf8Length() const { return sci(SCI_GETLENGTH); }
+std::int64_t EditorArea::utf8Length() const { return m_view->length(); }
 
-int EditorArea::docLineCount() const { return static_cast<int>(sci(SCI_GETLINECOUNT)); }
+int EditorArea::docLineCount() const { return m_view->lineCount(); }
 
-std::int64_t EditorArea::utf8LineStart(int docLine) const
-{
-    if (docLine >= docLineCount())
-        return utf8Length();
-    return sci(SCI_POSITIONFROMLINE, static_cast<uintptr_t>(docLine));
-}
+std::int64_t EditorArea::utf8LineStart(int docLine) const { return m_view->lineStart(docLine); }
 
 bool EditorArea::endsWithLineBreak() const
 {
     const std::int64_t n = utf8Length();
     if (n == 0)
         return false;
-    const char c = static_cast<char>(sci(SCI_GETCHARAT, static_cast<uintptr_t>(n - 1)));
+    const char c = static_cast<char>(sci(Sci::SCI_GETCHARAT, static_cast<uintptr_t>(n - 1)));
     return c == '\n' || c == '\r';
-}
-
-EditorArea::Checkpoint EditorArea::checkpointAtOrBefore(int line, std::int64_t ls, std::int64_t length,
-                                                       std::int64_t utf8Offset, LineIndex::Length cp950Offset) const
-{
-    // Ordinary lines are scanned from their start; only lines far longer
-    // than any post's line get marks.
-    constexpr std::int64_t kLongLine = 64 * 1024;
-    constexpr std::int64_t kStep = 16 * 1024;
-    if (length < kLongLine)
-        return {0, 0};
-    LongLine &c = m_longLine;
-    if (c.line != line || c.start != ls) {
-        c = LongLine{line, ls, {{0, 0}}};
-    }
-    // Extend the marks as far as the position asked for.
-    const char *text = nullptr;
-    while (c.marks.back().utf8 + kStep < length && c.marks.back().utf8 + kStep <= utf8Offset
-           && c.marks.back().cp950 < cp950Offset) {
-        if (!text)
-            text = rangePointer(ls, length);
-        const Checkpoint last = c.marks.back();
-        std::int64_t next = last.utf8 + kStep;
-        while (next < length && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
-            ++next; // a mark stands on a character's first byte
-        c.marks.push_back({next, last.cp950 + cp950::lengthOfUtf8(text + last.utf8, static_cast<std::size_t>(next - last.utf8))});
-    }
-    // The last mark at or before the position (by whichever measure is given).
-    auto it = std::upper_bound(c.marks.begin(), c.marks.end(), std::make_pair(utf8Offset, cp950Offset),
-                               [](const std::pair<std::int64_t, LineIndex::Length> &v, const Checkpoint &m) {
-                                   return v.first < m.utf8 || v.second < m.cp950;
-                               });
-    return *(it - 1);
-}
-
-void EditorArea::forgetCheckpointsFrom(std::int64_t position)
-{
-    LongLine &c = m_longLine;
-    if (c.line < 0)
-        return;
-    if (position < c.start) {
-        c = LongLine{};
-        return;
-    }
-    // Text before the change is unchanged, and so are the marks in it.
-    while (c.marks.size() > 1 && c.start + c.marks.back().utf8 > position)
-        c.marks.pop_back();
-}
-
-EditorArea::Pos EditorArea::toCp950(std::int64_t u) const
-{
-    sync();
-    u = std::clamp<std::int64_t>(u, 0, utf8Length());
-    const int line = static_cast<int>(sci(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(u)));
-    const std::int64_t ls = utf8LineStart(line);
-    const Checkpoint from = checkpointAtOrBefore(line, ls, utf8LineStart(line + 1) - ls, u - ls,
-                                                 std::numeric_limits<LineIndex::Length>::max());
-    const std::int64_t a = ls + from.utf8;
-    return m_index.startOf(line) + from.cp950
-           + cp950::lengthOfUtf8(rangePointer(a, u - a), static_cast<std::size_t>(u - a));
-}
-
-std::int64_t EditorArea::toUtf8(Pos p) const
-{
-    sync();
-    p = std::clamp<Pos>(p, 0, m_index.total());
-    const int line = m_index.lineAt(p);
-    const Pos offset = p - m_index.startOf(line);
-    const std::int64_t ls = utf8LineStart(line);
-    const std::int64_t le = utf8LineStart(line + 1);
-    const Checkpoint from = checkpointAtOrBefore(line, ls, le - ls, std::numeric_limits<std::int64_t>::max(), offset);
-    const char *text = rangePointer(ls + from.utf8, le - ls - from.utf8);
-    const std::size_t rest = static_cast<std::size_t>(le - ls - from.utf8);
-    std::size_t at = cp950::utf8OffsetOf(text, rest, offset - from.cp950);
-    // Never between the CR and the LF of one line break.
-    if (at > 0 && at < rest && text[at - 1] == '\r' && text[at] == '\n')
-        --at;
-    return ls + from.utf8 + static_cast<std::int64_t>(at);
-}
-
-void EditorArea::rebuildIndex()
-{
-    const std::int64_t n = utf8Length();
-    const char *all = reinterpret_cast<const char *>(sci(SCI_GETCHARACTERPOINTER));
-    m_index.assign(lineLengths(all, static_cast<std::size_t>(n)));
 }
 
 void EditorArea::onModified(int position, int type, int length)
 {
-    if (!(type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
+    if (!(type & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE)))
         return;
-    applyPending(); // the widget has finished the change before this one
-    forgetCheckpointsFrom(position);
+    m_map.catchUp(); // the change before this one is in place, and told
     m_modified = m_modified || !m_loading; // a text being loaded is nothing changed
-    Pending &p = m_pending;
-    p.position = position;
-    p.length = length;
-    p.lineCountBefore = docLineCount();
-    p.byUser = m_programDepth == 0;
-    p.undoing = m_undoing;
-    p.dropped = (type & SC_MOD_BEFOREINSERT) && m_mimeInsert;
-    if (p.byUser) {
+    ChangeContext &c = m_change;
+    c.byUser = m_programDepth == 0;
+    c.undoing = m_undoing;
+    c.dropped = (type & Sci::SC_MOD_BEFOREINSERT) && m_mimeInsert;
+    if (c.byUser) {
         if (m_action == Action::None)
             m_serial = m_undo.newAction(); // a change from outside any known user action stands alone
-        p.action = m_action == Action::None ? Action::Other : m_action;
-        p.serial = m_serial;
+        c.action = m_action == Action::None ? Action::Other : m_action;
+        c.serial = m_serial;
     }
-    if (type & SC_MOD_BEFOREDELETE) {
+    if (type & Sci::SC_MOD_BEFOREDELETE) {
         queueScrollWidthFit();
-        p.kind = Pending::Delete;
-        p.firstLine = static_cast<int>(sci(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(position)));
-        p.lastLine = static_cast<int>(sci(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(position + length)));
-        const char *deleted = rangePointer(position, length);
-        p.cp950Length = cp950::lengthOfUtf8(deleted, static_cast<std::size_t>(length));
-        noteForUndo(p, false, deleted); // the text is gone once the index catches up
+        m_map.aboutToRemove(position, length);
     } else {
-        p.kind = Pending::Insert; // its undo record is made once the text is in place
+        m_map.aboutToInsert(position, length);
     }
+    emit textChanging(position);
 }
 
-void EditorArea::noteForUndo(const Pending &p, bool insert, const char *text)
+void EditorArea::onChange(const PositionMap::Change &change)
 {
-    if (p.byUser) {
-        const QByteArray changed(text, p.length);
-        const SingleStepUndo::Kind kind = p.action == Action::Typing     ? SingleStepUndo::Kind::Typing
-                                          : p.action == Action::Deleting ? SingleStepUndo::Kind::Deleting
+    const ChangeContext &c = m_change;
+    const bool insert = change.kind == PositionMap::Change::Insert;
+    if (c.byUser) {
+        const QByteArray changed(change.utf8, change.length);
+        const SingleStepUndo::Kind kind = c.action == Action::Typing     ? SingleStepUndo::Kind::Typing
+                                          : c.action == Action::Deleting ? SingleStepUndo::Kind::Deleting
                                                                          : SingleStepUndo::Kind::Other;
         if (insert)
-            m_undo.userInserted(p.position, changed, kind, p.serial);
+            m_undo.userInserted(change.position, changed, kind, c.serial);
         else // the marks go with the text: the undo step keeps them
-            m_undo.userRemoved(p.position, changed, kind, p.serial, sharedPairMarks(p.position, p.position + p.length));
-    } else if (!p.undoing) {
+            m_undo.userRemoved(change.position, changed, kind, c.serial,
+                               sharedPairMarks(change.position, change.position + change.length));
+    } else if (!c.undoing) {
         if (insert)
-            m_undo.programInserted(p.position, p.length);
+            m_undo.programInserted(change.position, change.length);
         else
-            m_undo.programRemoved(p.position, p.length);
+            m_undo.programRemoved(change.position, change.length);
     }
-}
-
-void EditorArea::sync() const
-{
-    if (m_pending.kind != Pending::None)
-        const_cast<EditorArea *>(this)->applyPending();
-}
-
-void EditorArea::applyPending()
-{
-    const Pending p = m_pending;
-    if (p.kind == Pending::None)
+    if (!insert)
         return;
-    m_pending.kind = Pending::None;
-    const int linesAdded = docLineCount() - p.lineCountBefore;
-    if (linesAdded != 0)
-        m_longLine = LongLine{};
-    if (p.kind == Pending::Delete) {
-        if (linesAdded == -(p.lastLine - p.firstLine) && m_index.lineCount() > p.lastLine) {
-            if (p.firstLine == p.lastLine) {
-                m_index.addToLength(p.firstLine, -p.cp950Length);
-            } else {
-                const Length before = m_index.startOf(p.lastLine + 1) - m_index.startOf(p.firstLine);
-                m_index.setLength(p.firstLine, before - p.cp950Length);
-                m_index.removeLines(p.firstLine + 1, p.lastLine - p.firstLine);
-            }
-        } else {
-            rebuildIndex();
-        }
-    } else {
-        const std::int64_t position = p.position, length = p.length;
-        std::vector<Length> segments = lineLengths(rangePointer(position, length), static_cast<std::size_t>(length));
-        const int line = static_cast<int>(sci(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(position)));
-        if (static_cast<int>(segments.size()) != linesAdded + 1 || m_index.lineCount() + linesAdded != docLineCount()) {
-            rebuildIndex();
-        } else if (linesAdded == 0) {
-            m_index.addToLength(line, segments[0]);
-        } else {
-            // The old line is split: its text before the insertion stays on
-            // it, its text after moves to the last new line. Scan whichever
-            // part is shorter and derive the other from the old length.
-            const Length oldLength = m_index.lengthOf(line);
-            const std::int64_t ls = utf8LineStart(line);
-            const std::int64_t prefix = position - ls;
-            const std::int64_t suffixStart = position + length;
-            const std::int64_t suffix = utf8LineStart(line + linesAdded + 1) - suffixStart;
-            Length cpPrefix, cpSuffix;
-            if (prefix <= suffix) {
-                cpPrefix = cp950::lengthOfUtf8(rangePointer(ls, prefix), static_cast<std::size_t>(prefix));
-                cpSuffix = oldLength - cpPrefix;
-            } else {
-                cpSuffix = cp950::lengthOfUtf8(rangePointer(suffixStart, suffix), static_cast<std::size_t>(suffix));
-                cpPrefix = oldLength - cpSuffix;
-            }
-            segments.front() += cpPrefix;
-            segments.back() += cpSuffix;
-            m_index.setLength(line, segments.front());
-            m_index.insertLines(line + 1, std::vector<Length>(segments.begin() + 1, segments.end()));
-        }
-        noteForUndo(p, true, rangePointer(position, length));
-        if (m_mayHaveSharedPairs) {
-            // New text never takes over a neighbour's mark; the program marks
-            // what it inserts itself.
-            sci(SCI_SETINDICATORCURRENT, kSharedPairIndicator);
-            sci(SCI_INDICATORCLEARRANGE, static_cast<uintptr_t>(position), length);
-        }
-        if (p.dropped && m_mimeInsert) {
-            const MimeInsert mime = std::move(*m_mimeInsert);
-            m_mimeInsert.reset();
-            const auto size = static_cast<std::size_t>(mime.utf8.size());
-            if (length == mime.utf8.size() && std::memcmp(rangePointer(position, length), mime.utf8.constData(), size) == 0)
-                markSharedPairs(position, mime.shared);
-        }
+    if (m_mayHaveSharedPairs) {
+        // New text never takes over a neighbour's mark; the program marks
+        // what it inserts itself.
+        sci(Sci::SCI_SETINDICATORCURRENT, kSharedPairIndicator);
+        sci(Sci::SCI_INDICATORCLEARRANGE, static_cast<uintptr_t>(change.position), change.length);
+    }
+    if (c.dropped && m_mimeInsert) {
+        const MimeInsert mime = std::move(*m_mimeInsert);
+        m_mimeInsert.reset();
+        const auto size = static_cast<std::size_t>(mime.utf8.size());
+        if (change.length == mime.utf8.size() && std::memcmp(change.utf8, mime.utf8.constData(), size) == 0)
+            markSharedPairs(change.position, mime.shared);
     }
 }
 
@@ -475,19 +214,19 @@ void EditorArea::beginUserAction(Action kind)
 
 void EditorArea::undo()
 {
-    applyPending();
+    m_map.catchUp();
     const std::optional<SingleStepUndo::Edit> edit
         = m_undo.undo([this](Pos pos, Pos length) { return sharedPairMarks(pos, pos + length); });
     if (!edit)
         return;
     {
         ProgramChange change(this, true);
-        sci(SCI_SETTARGETRANGE, static_cast<uintptr_t>(edit->pos), edit->pos + edit->length);
-        sci(SCI_REPLACETARGET, static_cast<uintptr_t>(edit->text.size()), reinterpret_cast<intptr_t>(edit->text.constData()));
+        sci(Sci::SCI_SETTARGETRANGE, static_cast<uintptr_t>(edit->pos), edit->pos + edit->length);
+        sci(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(edit->text.size()), reinterpret_cast<intptr_t>(edit->text.constData()));
     }
     markSharedPairs(edit->pos, edit->marks);
     const std::int64_t caret = edit->pos + edit->text.size();
-    sci(SCI_SETSEL, static_cast<uintptr_t>(caret), caret);
+    sci(Sci::SCI_SETSEL, static_cast<uintptr_t>(caret), caret);
 }
 
 // --- shared pairs -----------------------------------------------------------
@@ -497,10 +236,10 @@ void EditorArea::markSharedPairs(std::int64_t base, const std::vector<cp950::Sha
     if (shared.empty())
         return;
     sync(); // the index and the marks of the inserted text first
-    sci(SCI_SETINDICATORCURRENT, kSharedPairIndicator);
+    sci(Sci::SCI_SETINDICATORCURRENT, kSharedPairIndicator);
     for (const cp950::SharedPair &p : shared) {
-        sci(SCI_SETINDICATORVALUE, p.code);
-        sci(SCI_INDICATORFILLRANGE, static_cast<uintptr_t>(base + static_cast<std::int64_t>(p.utf8Offset)), 3);
+        sci(Sci::SCI_SETINDICATORVALUE, p.code);
+        sci(Sci::SCI_INDICATORFILLRANGE, static_cast<uintptr_t>(base + static_cast<std::int64_t>(p.utf8Offset)), 3);
     }
     m_mayHaveSharedPairs = true;
 }
@@ -512,8 +251,8 @@ std::vector<cp950::SharedPair> EditorArea::sharedPairMarks(std::int64_t a, std::
         return marks;
     const char *utf8 = rangePointer(a, b - a);
     for (std::int64_t pos = a; pos < b;) {
-        const auto code = static_cast<std::uint16_t>(sci(SCI_INDICATORVALUEAT, kSharedPairIndicator, pos));
-        std::int64_t end = sci(SCI_INDICATOREND, kSharedPairIndicator, pos);
+        const auto code = static_cast<std::uint16_t>(sci(Sci::SCI_INDICATORVALUEAT, kSharedPairIndicator, pos));
+        std::int64_t end = sci(Sci::SCI_INDICATOREND, kSharedPairIndicator, pos);
         if (end <= pos || end > b)
             end = b;
         if (const char16_t c = code ? cp950::sharedPairCharacter(code) : 0) {
@@ -533,12 +272,46 @@ std::vector<cp950::SharedPair> EditorArea::sharedPairMarks(std::int64_t a, std::
     return marks;
 }
 
+namespace {
+
+// The one way from the widget's form of a text to the bytes a file holds.
+QByteArray fileBytesOf(std::string_view utf8, const std::vector<cp950::SharedPair> &marks)
+{
+    QByteArray out = cp950::fromUtf8(utf8);
+    cp950::restoreSharedPairs(utf8, out, marks);
+    return out;
+}
+
+} // namespace
+
+QByteArray TextCopy::fileBytes() const
+{
+    return fileBytesOf(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), marks);
+}
+
 QByteArray EditorArea::bytesOf(std::int64_t a, std::int64_t b) const
 {
-    const std::string_view utf8(rangePointer(a, b - a), static_cast<std::size_t>(b - a));
-    QByteArray out = cp950::fromUtf8(utf8);
-    cp950::restoreSharedPairs(utf8, out, sharedPairMarks(a, b));
-    return out;
+    return fileBytesOf(std::string_view(rangePointer(a, b - a), static_cast<std::size_t>(b - a)), sharedPairMarks(a, b));
+}
+
+void EditorArea::copyUtf8(std::int64_t from, std::int64_t to, char *out) const
+{
+    // Read on either side of the buffer's gap: asking for a range across it
+    // would make the widget move it, which costs as much as copying the text
+    // behind it.
+    const std::int64_t gap = std::clamp<std::int64_t>(sci(Sci::SCI_GETGAPPOSITION), from, to);
+    for (const auto &[a, b] : {std::pair{from, gap}, std::pair{gap, to}}) {
+        if (b > a)
+            std::memcpy(out + (a - from), rangePointer(a, b - a), static_cast<std::size_t>(b - a));
+    }
+}
+
+TextCopy EditorArea::copyText() const
+{
+    const std::int64_t n = utf8Length();
+    TextCopy copy{QByteArray(static_cast<qsizetype>(n), Qt::Uninitialized), sharedPairMarks(0, n)};
+    copyUtf8(0, n, copy.utf8.data());
+    return copy;
 }
 
 // --- text -------------------------------------------------------------------
@@ -570,23 +343,23 @@ void EditorArea::setText(const QByteArray &cp950)
     std::vector<cp950::SharedPair> shared;
     const QByteArray utf8 = cp950::toUtf8(std::string_view(cp950.constData(), cp950.size()), true, shared);
     ProgramChange change(this);
-    sci(SCI_CLEARALL);
+    sci(Sci::SCI_CLEARALL);
     m_mayHaveSharedPairs = false;
-    sci(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), reinterpret_cast<intptr_t>(utf8.constData()));
+    sci(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), reinterpret_cast<intptr_t>(utf8.constData()));
     markSharedPairs(0, shared);
-    sci(SCI_SETSEL, 0, 0);
+    sci(Sci::SCI_SETSEL, 0, 0);
     setModified(true);
 }
 
 QByteArray EditorArea::selectedText() const
 {
-    const std::int64_t a = sci(SCI_GETSELECTIONSTART), b = sci(SCI_GETSELECTIONEND);
+    const std::int64_t a = sci(Sci::SCI_GETSELECTIONSTART), b = sci(Sci::SCI_GETSELECTIONEND);
     return bytesOf(a, b);
 }
 
-EditorArea::Pos EditorArea::selStart() const { return toCp950(sci(SCI_GETSELECTIONSTART)); }
+EditorArea::Pos EditorArea::selStart() const { return toCp950(sci(Sci::SCI_GETSELECTIONSTART)); }
 
-EditorArea::Pos EditorArea::selLength() const { return toCp950(sci(SCI_GETSELECTIONEND)) - selStart(); }
+EditorArea::Pos EditorArea::selLength() const { return toCp950(sci(Sci::SCI_GETSELECTIONEND)) - selStart(); }
 
 void EditorArea::setSelStart(Pos start) { select(start, 0); }
 
@@ -596,19 +369,19 @@ void EditorArea::select(Pos start, Pos length)
 {
     const std::int64_t a = toUtf8(start);
     const std::int64_t b = length > 0 ? toUtf8(start + length) : a;
-    sci(SCI_SETSEL, static_cast<uintptr_t>(a), b);
-    sci(SCI_SCROLLRANGE, static_cast<uintptr_t>(b), a);
+    sci(Sci::SCI_SETSEL, static_cast<uintptr_t>(a), b);
+    sci(Sci::SCI_SCROLLRANGE, static_cast<uintptr_t>(b), a);
 }
 
-void EditorArea::selectAll() { sci(SCI_SELECTALL); }
+void EditorArea::selectAll() { sci(Sci::SCI_SELECTALL); }
 
 void EditorArea::replaceSelectionUtf8(const QByteArray &utf8)
 {
-    const std::int64_t a = sci(SCI_GETSELECTIONSTART), b = sci(SCI_GETSELECTIONEND);
-    sci(SCI_SETTARGETRANGE, static_cast<uintptr_t>(a), b);
-    sci(SCI_REPLACETARGET, static_cast<uintptr_t>(utf8.size()), reinterpret_cast<intptr_t>(utf8.constData()));
+    const std::int64_t a = sci(Sci::SCI_GETSELECTIONSTART), b = sci(Sci::SCI_GETSELECTIONEND);
+    sci(Sci::SCI_SETTARGETRANGE, static_cast<uintptr_t>(a), b);
+    sci(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(utf8.size()), reinterpret_cast<intptr_t>(utf8.constData()));
     const std::int64_t caret = a + utf8.size();
-    sci(SCI_SETSEL, static_cast<uintptr_t>(caret), caret);
+    sci(Sci::SCI_SETSEL, static_cast<uintptr_t>(caret), caret);
 }
 
 void EditorArea::insertUtf8AtSelection(const QByteArray &utf8)
@@ -619,7 +392,7 @@ void EditorArea::insertUtf8AtSelection(const QByteArray &utf8)
 
 void EditorArea::deleteSelection()
 {
-    if (sci(SCI_GETSELECTIONSTART) == sci(SCI_GETSELECTIONEND))
+    if (sci(Sci::SCI_GETSELECTIONSTART) == sci(Sci::SCI_GETSELECTIONEND))
         return;
     insertUtf8AtSelection(QByteArray());
 }
@@ -628,7 +401,7 @@ void EditorArea::replaceSelection(const QByteArray &cp950)
 {
     std::vector<cp950::SharedPair> shared;
     const QByteArray utf8 = cp950::toUtf8(std::string_view(cp950.constData(), cp950.size()), true, shared);
-    const std::int64_t at = sci(SCI_GETSELECTIONSTART);
+    const std::int64_t at = sci(Sci::SCI_GETSELECTIONSTART);
     insertUtf8AtSelection(utf8);
     markSharedPairs(at, shared);
 }
@@ -641,15 +414,14 @@ void EditorArea::appendLine(const QByteArray &cp950Line)
     const QByteArray add = lineFirst ? body + "\r\n" : "\r\n" + body;
     const std::int64_t at = utf8Length() + (lineFirst ? 0 : 2);
     ProgramChange change(this);
-    sci(SCI_APPENDTEXT, static_cast<uintptr_t>(add.size()), reinterpret_cast<intptr_t>(add.constData()));
+    sci(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(add.size()), reinterpret_cast<intptr_t>(add.constData()));
     markSharedPairs(at, shared);
-    sci(SCI_GOTOPOS, static_cast<uintptr_t>(utf8Length()));
+    sci(Sci::SCI_GOTOPOS, static_cast<uintptr_t>(utf8Length()));
 }
 
 EditorArea::Pos EditorArea::find(const QByteArray &needle, Pos from) const
 {
-    sync();
-    if (needle.isEmpty() || from > m_index.total())
+    if (needle.isEmpty() || from > m_map.total())
         return -1;
     // Whole characters in CP950 match exactly where their UTF-8 forms match,
     // and a UTF-8 match can only begin on a character: searching the UTF-8
@@ -694,19 +466,19 @@ QByteArray EditorArea::line(int index, Lines which) const
     if (which == Lines::AsLaidOut && m_wordWrap) {
         if (index < 0 || index >= rowCount())
             return {};
-        const int d = static_cast<int>(sci(SCI_DOCLINEFROMVISIBLE, static_cast<uintptr_t>(index)));
+        const int d = static_cast<int>(sci(Sci::SCI_DOCLINEFROMVISIBLE, static_cast<uintptr_t>(index)));
         const int sub = index - rowOfDocLine(d);
         const std::vector<std::int64_t> starts = rowStarts(d);
         if (sub < 0 || sub >= static_cast<int>(starts.size()))
             return {};
         a = starts[sub];
         b = sub + 1 < static_cast<int>(starts.size()) ? starts[sub + 1]
-                                                      : sci(SCI_GETLINEENDPOSITION, static_cast<uintptr_t>(d));
+                                                      : sci(Sci::SCI_GETLINEENDPOSITION, static_cast<uintptr_t>(d));
     } else {
         if (index < 0 || index >= docLineCount())
             return {};
         a = utf8LineStart(index);
-        b = sci(SCI_GETLINEENDPOSITION, static_cast<uintptr_t>(index));
+        b = sci(Sci::SCI_GETLINEENDPOSITION, static_cast<uintptr_t>(index));
     }
     return bytesOf(a, b);
 }
@@ -716,12 +488,12 @@ int EditorArea::lineFromPosition(Pos pos, Lines which) const
     sync();
     if (which == Lines::AsLaidOut && m_wordWrap) {
         const std::int64_t u = toUtf8(pos);
-        const int d = static_cast<int>(sci(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(u)));
+        const int d = static_cast<int>(sci(Sci::SCI_LINEFROMPOSITION, static_cast<uintptr_t>(u)));
         const std::vector<std::int64_t> starts = rowStarts(d);
         const auto sub = std::upper_bound(starts.begin(), starts.end(), u) - starts.begin() - 1;
         return rowOfDocLine(d) + static_cast<int>(std::max<std::ptrdiff_t>(sub, 0));
     }
-    return m_index.lineAt(std::clamp<Pos>(pos, 0, m_index.total()));
+    return m_map.lineAt(pos);
 }
 
 EditorArea::Pos EditorArea::lineStart(int index, Lines which) const
@@ -730,31 +502,31 @@ EditorArea::Pos EditorArea::lineStart(int index, Lines which) const
     if (index < 0)
         return -1;
     if (which == Lines::AsLaidOut && m_wordWrap) {
-        const int rows = static_cast<int>(sci(SCI_VISIBLEFROMDOCLINE, static_cast<uintptr_t>(docLineCount() - 1)))
-                         + static_cast<int>(sci(SCI_WRAPCOUNT, static_cast<uintptr_t>(docLineCount() - 1)));
+        const int rows = static_cast<int>(sci(Sci::SCI_VISIBLEFROMDOCLINE, static_cast<uintptr_t>(docLineCount() - 1)))
+                         + static_cast<int>(sci(Sci::SCI_WRAPCOUNT, static_cast<uintptr_t>(docLineCount() - 1)));
         if (index >= rows)
             return -1;
-        const int d = static_cast<int>(sci(SCI_DOCLINEFROMVISIBLE, static_cast<uintptr_t>(index)));
+        const int d = static_cast<int>(sci(Sci::SCI_DOCLINEFROMVISIBLE, static_cast<uintptr_t>(index)));
         const std::vector<std::int64_t> starts = rowStarts(d);
         const int sub = std::clamp(index - rowOfDocLine(d), 0, static_cast<int>(starts.size()) - 1);
         return toCp950(starts[sub]);
     }
-    if (index >= m_index.lineCount())
+    if (index >= m_map.lineCount())
         return -1;
-    return m_index.startOf(index);
+    return m_map.lineStartOf(index);
 }
 
 std::vector<std::int64_t> EditorArea::rowStarts(int docLine) const
 {
     const std::int64_t ls = utf8LineStart(docLine);
-    const std::int64_t le = sci(SCI_GETLINEENDPOSITION, static_cast<uintptr_t>(docLine));
-    const int rows = static_cast<int>(sci(SCI_WRAPCOUNT, static_cast<uintptr_t>(docLine)));
+    const std::int64_t le = sci(Sci::SCI_GETLINEENDPOSITION, static_cast<uintptr_t>(docLine));
+    const int rows = static_cast<int>(sci(Sci::SCI_WRAPCOUNT, static_cast<uintptr_t>(docLine)));
     std::vector<std::int64_t> starts{ls};
     if (rows <= 1)
         return starts;
-    const intptr_t y0 = sci(SCI_POINTYFROMPOSITION, 0, ls);
-    const intptr_t h = std::max<intptr_t>(1, sci(SCI_TEXTHEIGHT, static_cast<uintptr_t>(docLine)));
-    auto rowOf = [&](std::int64_t p) { return (sci(SCI_POINTYFROMPOSITION, 0, p) - y0 + h / 2) / h; };
+    const intptr_t y0 = sci(Sci::SCI_POINTYFROMPOSITION, 0, ls);
+    const intptr_t h = std::max<intptr_t>(1, sci(Sci::SCI_TEXTHEIGHT, static_cast<uintptr_t>(docLine)));
+    auto rowOf = [&](std::int64_t p) { return (sci(Sci::SCI_POINTYFROMPOSITION, 0, p) - y0 + h / 2) / h; };
     std::int64_t lo = ls;
     for (int r = 1; r < rows; ++r) {
         // The first position laid out on row r.
@@ -776,7 +548,7 @@ std::vector<std::int64_t> EditorArea::rowStarts(int docLine) const
 
 int EditorArea::rowOfDocLine(int docLine) const
 {
-    return static_cast<int>(sci(SCI_VISIBLEFROMDOCLINE, static_cast<uintptr_t>(docLine)));
+    return static_cast<int>(sci(Sci::SCI_VISIBLEFROMDOCLINE, static_cast<uintptr_t>(docLine)));
 }
 
 int EditorArea::rowCount() const
@@ -806,24 +578,24 @@ void EditorArea::fitScrollWidth()
     m_scrollWidthFitQueued = false;
     // The widest line on screen; the widget widens again from there as it
     // draws wider lines.
-    const int first = static_cast<int>(sci(SCI_GETFIRSTVISIBLELINE));
-    const int rows = static_cast<int>(sci(SCI_LINESONSCREEN)) + 1;
+    const int first = static_cast<int>(sci(Sci::SCI_GETFIRSTVISIBLELINE));
+    const int rows = static_cast<int>(sci(Sci::SCI_LINESONSCREEN)) + 1;
     const int lines = docLineCount();
     intptr_t widest = 1;
     for (int r = first; r < first + rows; ++r) {
-        const int d = static_cast<int>(sci(SCI_DOCLINEFROMVISIBLE, static_cast<uintptr_t>(r)));
+        const int d = static_cast<int>(sci(Sci::SCI_DOCLINEFROMVISIBLE, static_cast<uintptr_t>(r)));
         if (d >= lines)
             break;
         const std::int64_t lineStart = utf8LineStart(d);
-        const intptr_t lineEnd = sci(SCI_GETLINEENDPOSITION, static_cast<uintptr_t>(d));
+        const intptr_t lineEnd = sci(Sci::SCI_GETLINEENDPOSITION, static_cast<uintptr_t>(d));
         if (lineEnd - lineStart > kLongLine)
             return; // wider than any screen, and measured to its end only as needed
-        const intptr_t start = sci(SCI_POINTXFROMPOSITION, 0, lineStart);
-        const intptr_t end = sci(SCI_POINTXFROMPOSITION, 0, lineEnd);
+        const intptr_t start = sci(Sci::SCI_POINTXFROMPOSITION, 0, lineStart);
+        const intptr_t end = sci(Sci::SCI_POINTXFROMPOSITION, 0, lineEnd);
         widest = std::max(widest, end - start);
     }
-    if (widest < sci(SCI_GETSCROLLWIDTH))
-        sci(SCI_SETSCROLLWIDTH, static_cast<uintptr_t>(widest));
+    if (widest < sci(Sci::SCI_GETSCROLLWIDTH))
+        sci(Sci::SCI_SETSCROLLWIDTH, static_cast<uintptr_t>(widest));
 }
 
 // --- state ------------------------------------------------------------------
@@ -837,7 +609,7 @@ void EditorArea::clearText()
 {
     {
         ProgramChange change(this);
-        sci(SCI_CLEARALL);
+        sci(Sci::SCI_CLEARALL);
     }
     m_mayHaveSharedPairs = false;
     m_undo.clear();
@@ -858,20 +630,20 @@ QMimeData *EditorArea::mimeDataFor(std::int64_t a, std::int64_t b) const
 
 void EditorArea::copy()
 {
-    const std::int64_t a = sci(SCI_GETSELECTIONSTART), b = sci(SCI_GETSELECTIONEND);
+    const std::int64_t a = sci(Sci::SCI_GETSELECTIONSTART), b = sci(Sci::SCI_GETSELECTIONEND);
     if (a != b)
         QApplication::clipboard()->setMimeData(mimeDataFor(a, b));
 }
 
 void EditorArea::cut()
 {
-    if (sci(SCI_GETSELECTIONSTART) == sci(SCI_GETSELECTIONEND))
+    if (sci(Sci::SCI_GETSELECTIONSTART) == sci(Sci::SCI_GETSELECTIONEND))
         return;
     copy();
     beginUserAction(Action::Other);
     replaceSelectionUtf8(QByteArray());
     m_action = Action::None;
-    sci(SCI_SCROLLCARET);
+    sci(Sci::SCI_SCROLLCARET);
 }
 
 void EditorArea::paste()
@@ -881,36 +653,36 @@ void EditorArea::paste()
         return;
     std::vector<cp950::SharedPair> shared;
     const QByteArray utf8 = decodeMime(mime, shared);
-    const std::int64_t at = sci(SCI_GETSELECTIONSTART);
+    const std::int64_t at = sci(Sci::SCI_GETSELECTIONSTART);
     beginUserAction(Action::Other);
     replaceSelectionUtf8(utf8);
     m_action = Action::None;
     markSharedPairs(at, shared);
-    sci(SCI_SCROLLCARET);
+    sci(Sci::SCI_SCROLLCARET);
 }
 
 void EditorArea::setEditorFont(const QFont &font)
 {
     m_font = font;
-    QsciScintillaBase::setFont(font);
+    m_view->setFont(font);
     // The widget takes sizes in points; a font given in pixels is turned into
     // points at the screen's resolution (16 px at 96 dpi is 12 pt).
     const qreal points = font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF();
     const QByteArray family = font.family().toUtf8();
-    sci(SCI_STYLESETFONT, STYLE_DEFAULT, reinterpret_cast<intptr_t>(family.constData()));
-    sci(SCI_STYLESETSIZEFRACTIONAL, STYLE_DEFAULT, static_cast<intptr_t>(points * 100 + 0.5));
-    sci(SCI_STYLESETBOLD, STYLE_DEFAULT, font.bold());
-    sci(SCI_STYLESETITALIC, STYLE_DEFAULT, font.italic());
-    sci(SCI_STYLESETUNDERLINE, STYLE_DEFAULT, font.underline());
-    sci(SCI_STYLECLEARALL);
+    sci(Sci::SCI_STYLESETFONT, Sci::STYLE_DEFAULT, reinterpret_cast<intptr_t>(family.constData()));
+    sci(Sci::SCI_STYLESETSIZEFRACTIONAL, Sci::STYLE_DEFAULT, static_cast<intptr_t>(points * 100 + 0.5));
+    sci(Sci::SCI_STYLESETBOLD, Sci::STYLE_DEFAULT, font.bold());
+    sci(Sci::SCI_STYLESETITALIC, Sci::STYLE_DEFAULT, font.italic());
+    sci(Sci::SCI_STYLESETUNDERLINE, Sci::STYLE_DEFAULT, font.underline());
+    sci(Sci::SCI_STYLECLEARALL);
 }
 
 void EditorArea::setTextColour(const QColor &colour)
 {
     m_textColour = colour;
     const QRgb rgb = colour.rgb(); // the widget takes 0x00BBGGRR
-    sci(SCI_STYLESETFORE, STYLE_DEFAULT, qRed(rgb) | qGreen(rgb) << 8 | qBlue(rgb) << 16);
-    sci(SCI_STYLECLEARALL);
+    sci(Sci::SCI_STYLESETFORE, Sci::STYLE_DEFAULT, qRed(rgb) | qGreen(rgb) << 8 | qBlue(rgb) << 16);
+    sci(Sci::SCI_STYLECLEARALL);
 }
 
 void EditorArea::setLayoutSlice(int utf8Bytes)
@@ -922,7 +694,7 @@ void EditorArea::setLayoutSlice(int utf8Bytes)
 void EditorArea::setWordWrap(bool on)
 {
     m_wordWrap = on;
-    sci(SCI_SETWRAPMODE, on ? SC_WRAP_WORD : SC_WRAP_NONE);
+    sci(Sci::SCI_SETWRAPMODE, on ? Sci::SC_WRAP_WORD : Sci::SC_WRAP_NONE);
 }
 
 // --- loading ------------------------------------------------------------------
@@ -935,13 +707,13 @@ void EditorArea::loadText(std::string_view bytes, const std::function<void()> &m
         ProgramChange change(this);
         m_loading = true;
         const auto loaded = qScopeGuard([this] { m_loading = false; });
-        sci(SCI_CLEARALL);
+        sci(Sci::SCI_CLEARALL);
         m_undo.clear();
         setModified(false); // the old text is given up: nothing of it to keep
         m_mayHaveSharedPairs = false;
         // Room for the whole text (Big5 text grows by half in UTF-8), which
         // the widget takes as it is written.
-        sci(SCI_ALLOCATE, static_cast<uintptr_t>(n + n / 2));
+        sci(Sci::SCI_ALLOCATE, static_cast<uintptr_t>(n + n / 2));
         const std::size_t chunk = meanwhile ? kLoadSlice : kLoadChunk;
         std::vector<cp950::SharedPair> shared;
         // Decode in chunks that end after a line break (or, in one very long
@@ -966,19 +738,19 @@ void EditorArea::loadText(std::string_view bytes, const std::function<void()> &m
             shared.clear();
             const QByteArray utf8 = cp950::toUtf8(std::string_view(data + start, end - start), true, shared);
             const std::int64_t at = utf8Length();
-            sci(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), reinterpret_cast<intptr_t>(utf8.constData()));
+            sci(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), reinterpret_cast<intptr_t>(utf8.constData()));
             markSharedPairs(at, shared);
             start = end;
             if (meanwhile && start < n)
                 meanwhile();
         }
-        sci(SCI_SETSEL, 0, 0);
+        sci(Sci::SCI_SETSEL, 0, 0);
     }
 }
 
 // --- events -----------------------------------------------------------------
 
-void EditorArea::keyPressEvent(QKeyEvent *e)
+void EditorArea::viewKeyPress(QKeyEvent *e)
 {
     if (m_loading) {
         e->ignore();
@@ -1017,10 +789,10 @@ void EditorArea::keyPressEvent(QKeyEvent *e)
         if (!(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             beginUserAction(Action::Typing);
             const QByteArray tab("\t");
-            const std::int64_t a = sci(SCI_GETSELECTIONSTART), b = sci(SCI_GETSELECTIONEND);
-            sci(SCI_SETTARGETRANGE, static_cast<uintptr_t>(a), b);
-            sci(SCI_REPLACETARGET, 1, reinterpret_cast<intptr_t>(tab.constData()));
-            sci(SCI_SETSEL, static_cast<uintptr_t>(a + 1), a + 1);
+            const std::int64_t a = sci(Sci::SCI_GETSELECTIONSTART), b = sci(Sci::SCI_GETSELECTIONEND);
+            sci(Sci::SCI_SETTARGETRANGE, static_cast<uintptr_t>(a), b);
+            sci(Sci::SCI_REPLACETARGET, 1, reinterpret_cast<intptr_t>(tab.constData()));
+            sci(Sci::SCI_SETSEL, static_cast<uintptr_t>(a + 1), a + 1);
             m_action = Action::None;
             e->accept();
             return;
@@ -1040,35 +812,35 @@ void EditorArea::keyPressEvent(QKeyEvent *e)
     if (shown != e->text()) {
         QKeyEvent filtered(e->type(), key, e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey(),
                            e->nativeModifiers(), shown, e->isAutoRepeat(), static_cast<quint16>(e->count()));
-        QsciScintillaBase::keyPressEvent(&filtered);
+        m_view->baseKeyPress(&filtered);
         e->setAccepted(filtered.isAccepted());
     } else {
-        QsciScintillaBase::keyPressEvent(e);
+        m_view->baseKeyPress(e);
     }
     m_action = Action::None;
 }
 
-void EditorArea::keyReleaseEvent(QKeyEvent *e)
+void EditorArea::viewKeyRelease(QKeyEvent *e)
 {
-    QsciScintillaBase::keyReleaseEvent(e);
+    m_view->baseKeyRelease(e);
     emit keyUp(e->key(), e->modifiers());
 }
 
-void EditorArea::inputMethodEvent(QInputMethodEvent *e)
+void EditorArea::viewInputMethod(QInputMethodEvent *e)
 {
     beginUserAction(Action::Typing);
     const QString commit = cp950::representable(e->commitString());
     if (commit != e->commitString()) {
         QInputMethodEvent filtered(e->preeditString(), e->attributes());
         filtered.setCommitString(commit, e->replacementStart(), e->replacementLength());
-        QsciScintillaBase::inputMethodEvent(&filtered);
+        m_view->baseInputMethod(&filtered);
     } else {
-        QsciScintillaBase::inputMethodEvent(e);
+        m_view->baseInputMethod(e);
     }
     m_action = Action::None;
 }
 
-void EditorArea::mousePressEvent(QMouseEvent *e)
+void EditorArea::viewMousePress(QMouseEvent *e)
 {
     m_undo.breakRun();
     beginUserAction(Action::Other); // a drag may move text: one step of its own
@@ -1076,29 +848,29 @@ void EditorArea::mousePressEvent(QMouseEvent *e)
     if (e->modifiers() & Qt::AltModifier) {
         QMouseEvent plain(e->type(), e->position(), e->scenePosition(), e->globalPosition(), e->button(),
                           e->buttons(), e->modifiers() & ~Qt::AltModifier);
-        QsciScintillaBase::mousePressEvent(&plain);
+        m_view->baseMousePress(&plain);
     } else {
-        QsciScintillaBase::mousePressEvent(e); // the middle button pastes
+        m_view->baseMousePress(e); // the middle button pastes
     }
     settleMimeInsert();
     m_action = Action::None;
 }
 
-void EditorArea::mouseMoveEvent(QMouseEvent *e)
+void EditorArea::viewMouseMove(QMouseEvent *e)
 {
     if (e->modifiers() & Qt::AltModifier) {
         QMouseEvent plain(e->type(), e->position(), e->scenePosition(), e->globalPosition(), e->button(),
                           e->buttons(), e->modifiers() & ~Qt::AltModifier);
-        QsciScintillaBase::mouseMoveEvent(&plain);
+        m_view->baseMouseMove(&plain);
         return;
     }
-    QsciScintillaBase::mouseMoveEvent(e);
+    m_view->baseMouseMove(e);
 }
 
-void EditorArea::mouseReleaseEvent(QMouseEvent *e)
+void EditorArea::viewMouseRelease(QMouseEvent *e)
 {
     beginUserAction(Action::Other);
-    QsciScintillaBase::mouseReleaseEvent(e);
+    m_view->baseMouseRelease(e);
     m_action = Action::None;
     emit mouseUp(e->button(), e->modifiers(), e->position().toPoint());
 }
@@ -1121,12 +893,12 @@ QStringList droppedFiles(const QMimeData *source)
 
 } // namespace
 
-bool EditorArea::canInsertFromMimeData(const QMimeData *source) const
+bool EditorArea::viewCanInsertFromMimeData(const QMimeData *source) const
 {
-    return QsciScintillaBase::canInsertFromMimeData(source) || !droppedFiles(source).isEmpty();
+    return m_view->baseCanInsertFromMimeData(source) || !droppedFiles(source).isEmpty();
 }
 
-void EditorArea::dropEvent(QDropEvent *e)
+void EditorArea::viewDrop(QDropEvent *e)
 {
     if (m_loading) {
         e->ignore();
@@ -1144,17 +916,17 @@ void EditorArea::dropEvent(QDropEvent *e)
         QMimeData text;
         text.setText(e->mimeData()->text());
         QDropEvent plain(e->position(), e->possibleActions(), &text, e->buttons(), e->modifiers());
-        QsciScintillaBase::dropEvent(&plain);
+        m_view->baseDrop(&plain);
         e->setDropAction(plain.dropAction());
         e->setAccepted(plain.isAccepted());
     } else {
-        QsciScintillaBase::dropEvent(e);
+        m_view->baseDrop(e);
     }
     settleMimeInsert();
     m_action = Action::None;
 }
 
-void EditorArea::contextMenuEvent(QContextMenuEvent *e)
+void EditorArea::viewContextMenu(QContextMenuEvent *e)
 {
     if (m_popup) {
         m_popup->exec(e->globalPos());
@@ -1164,30 +936,23 @@ void EditorArea::contextMenuEvent(QContextMenuEvent *e)
     }
 }
 
-void EditorArea::focusInEvent(QFocusEvent *e)
-{
-    sci(SCI_HIDESELECTION, 0);
-    QsciScintillaBase::focusInEvent(e);
-}
-
-void EditorArea::focusOutEvent(QFocusEvent *e)
+void EditorArea::viewFocusChanged(bool in)
 {
     // The selection shows only while the editor has the focus.
-    sci(SCI_HIDESELECTION, 1);
-    QsciScintillaBase::focusOutEvent(e);
+    sci(Sci::SCI_HIDESELECTION, in ? 0 : 1);
 }
 
-QMimeData *EditorArea::toMimeData(const QByteArray &text, bool rectangular) const
+QMimeData *EditorArea::viewToMimeData(const QByteArray &text, bool rectangular) const
 {
     // What the widget puts on the primary selection or drags away: the
     // selection, bytes included.
-    const std::int64_t a = sci(SCI_GETSELECTIONSTART), b = sci(SCI_GETSELECTIONEND);
+    const std::int64_t a = sci(Sci::SCI_GETSELECTIONSTART), b = sci(Sci::SCI_GETSELECTIONEND);
     if (a == b)
-        return QsciScintillaBase::toMimeData(text, rectangular);
+        return m_view->baseToMimeData(text, rectangular);
     return mimeDataFor(a, b);
 }
 
-QByteArray EditorArea::fromMimeData(const QMimeData *source, bool &rectangular) const
+QByteArray EditorArea::viewFromMimeData(const QMimeData *source, bool &rectangular) const
 {
     // Asked by the widget for a drop or a middle-click paste, which it
     // inserts itself.

@@ -11,13 +11,15 @@
 // a deletion, a cut, a paste, a drop). Undoing it makes the reverted change
 // the newest one, so a second undo puts it back. Text that commands insert
 // (replaceSelection, appendLine, setText) carries no undo record.
+//
+// The widget itself stays inside: nothing outside text/ talks to it.
 #pragma once
 
 #include "text/codepage.h"
-#include "text/lineindex.h"
+#include "text/positionmap.h"
 #include "text/singlestepundo.h"
 
-#include <Qsci/qsciscintillabase.h>
+#include <QFrame>
 
 #include <QByteArray>
 #include <QColor>
@@ -32,7 +34,24 @@
 
 #include <QMenu>
 
-class EditorArea : public QsciScintillaBase
+class EditorView;
+class QMimeData;
+class QScrollBar;
+
+// A copy of the editor area's text in the widget's own form (UTF-8, the
+// shared pairs as their characters) with the marks that say which pair each
+// such character is: taken a slice at a time without stopping the user, and
+// turned into a file's bytes elsewhere.
+struct TextCopy
+{
+    QByteArray utf8;
+    std::vector<cp950::SharedPair> marks;
+
+    // Exactly the bytes a save of the copied text writes.
+    QByteArray fileBytes() const;
+};
+
+class EditorArea : public QFrame
 {
     Q_OBJECT
 
@@ -54,7 +73,7 @@ public:
     // Replaces the whole text; CR LF, lone CR and lone LF become line breaks.
     // No undo record; sets the modified flag.
     void setText(const QByteArray &cp950);
-    Pos length() const { sync(); return m_index.total(); }
+    Pos length() const { return m_map.total(); }
 
     // --- selection --------------------------------------------------------
     QByteArray selectedText() const;
@@ -94,7 +113,7 @@ public:
     void setModified(bool modified);
     // Empties the text and clears the modified flag.
     void clearText();
-    bool canUndo() const { sync(); return m_undo.canUndo(); }
+    bool canUndo() const { m_map.catchUp(); return m_undo.canUndo(); }
     void undo();
     void cut();
     void copy();
@@ -126,17 +145,30 @@ public:
     // is laid out as it comes into view or in idle time.
     void setLayoutSlice(int utf8Bytes);
 
-    // Where the characters that stand for a shared pair are, between two
-    // UTF-8 positions (offsets from the first), and which pair each one is:
-    // with cp950::restoreSharedPairs, what turns a copy of the widget's
-    // bytes into exactly the text a save writes.
+    // --- copies for snapshots --------------------------------------------
+    // The text in the widget's own form, read a slice at a time while the
+    // user goes on: its length, a slice [utf8Start, utf8End) copied to out
+    // (read on either side of the widget's gap, which is never moved), and
+    // the marks of the shared pairs in a part (offsets from its start).
+    std::int64_t utf8Length() const;
+    void copyUtf8(std::int64_t utf8Start, std::int64_t utf8End, char *out) const;
     std::vector<cp950::SharedPair> sharedPairMarks(std::int64_t utf8Start, std::int64_t utf8End) const;
+    // The whole text copied at once.
+    TextCopy copyText() const;
 
     // Conversions between CP950 positions and the widget's UTF-8 positions.
-    Pos toCp950(std::int64_t utf8Pos) const;
-    std::int64_t toUtf8(Pos cp950Pos) const;
+    Pos toCp950(std::int64_t utf8Pos) const { return m_map.toCp950(utf8Pos); }
+    std::int64_t toUtf8(Pos cp950Pos) const { return m_map.toUtf8(cp950Pos); }
+
+    // The surface the text is drawn on (where the mouse acts), and the
+    // horizontal scroll bar.
+    QWidget *viewport() const;
+    QScrollBar *horizontalScrollBar() const;
 
 signals:
+    // The text is about to change at a UTF-8 position (whoever changes it:
+    // typing, commands, undo, loading).
+    void textChanging(std::int64_t utf8Position);
     void keyUp(int key, Qt::KeyboardModifiers modifiers);
     void mouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
     // Local files dropped from a file manager (their paths); they are not
@@ -144,21 +176,27 @@ signals:
     void filesDropped(const QStringList &paths);
 
 protected:
-    void keyPressEvent(QKeyEvent *e) override;
-    void keyReleaseEvent(QKeyEvent *e) override;
-    void inputMethodEvent(QInputMethodEvent *e) override;
-    void mousePressEvent(QMouseEvent *e) override;
-    void mouseReleaseEvent(QMouseEvent *e) override;
-    void mouseMoveEvent(QMouseEvent *e) override;
-    void dropEvent(QDropEvent *e) override;
-    void contextMenuEvent(QContextMenuEvent *e) override;
-    void focusInEvent(QFocusEvent *e) override;
-    void focusOutEvent(QFocusEvent *e) override;
-    QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
-    bool canInsertFromMimeData(const QMimeData *source) const override;
-    QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
+    // Keys and input sent to the editor area itself go to the widget, as
+    // they would had it the focus.
+    bool event(QEvent *e) override;
 
 private:
+    friend class EditorView;
+    friend class EditorProbe;
+    // What the widget's events do (EditorView hands them over).
+    void viewKeyPress(QKeyEvent *e);
+    void viewKeyRelease(QKeyEvent *e);
+    void viewInputMethod(QInputMethodEvent *e);
+    void viewMousePress(QMouseEvent *e);
+    void viewMouseRelease(QMouseEvent *e);
+    void viewMouseMove(QMouseEvent *e);
+    void viewDrop(QDropEvent *e);
+    void viewContextMenu(QContextMenuEvent *e);
+    void viewFocusChanged(bool in);
+    QByteArray viewFromMimeData(const QMimeData *source, bool &rectangular) const;
+    bool viewCanInsertFromMimeData(const QMimeData *source) const;
+    QMimeData *viewToMimeData(const QByteArray &text, bool rectangular) const;
+
     // The user action under way: none, or what its changes count as.
     enum class Action { None, Typing, Deleting, Other };
 
@@ -167,7 +205,6 @@ private:
 
     intptr_t sci(unsigned msg, uintptr_t w = 0, intptr_t l = 0) const;
     const char *rangePointer(std::int64_t utf8Pos, std::int64_t len) const;
-    std::int64_t utf8Length() const;
     std::int64_t utf8LineStart(int docLine) const;
     int docLineCount() const;
     bool endsWithLineBreak() const;
@@ -182,11 +219,12 @@ private:
     void queueScrollWidthFit();
     void fitScrollWidth();
     void onModified(int position, int type, int length);
-    // Brings the line index up to date with a change the widget has made
+    // Every change, as the position map reports it: the undo step and the
+    // shared-pair marks follow it.
+    void onChange(const PositionMap::Change &change);
+    // Brings the position map up to date with a change the widget has made
     // since its last notification.
-    void sync() const;
-    void applyPending();
-    void rebuildIndex();
+    void sync() const { m_map.catchUp(); }
     void beginUserAction(Action kind);
     void insertUtf8AtSelection(const QByteArray &utf8);
     // Replaces the selection; the change is the current user action's.
@@ -205,45 +243,20 @@ private:
     int rowOfDocLine(int docLine) const;
     int rowCount() const;
 
-    // Within one very long line, CP950 offsets at regular UTF-8 steps, so a
-    // position deep inside it is found without scanning from its start.
-    struct Checkpoint { std::int64_t utf8; LineIndex::Length cp950; };
-    struct LongLine
+    EditorView *m_view;
+    PositionMap m_map;
+    // A key event the widget left, on its way up to the window.
+    QEvent *m_propagating = nullptr;
+    // Who makes the change the widget announced last, and as what: the
+    // undo step is told once the change is in place.
+    struct ChangeContext
     {
-        int line = -1;
-        std::int64_t start = 0; // UTF-8 start of the line
-        std::vector<Checkpoint> marks;
-    };
-    Checkpoint checkpointAtOrBefore(int line, std::int64_t lineStart, std::int64_t lineLength,
-                                    std::int64_t utf8Offset, LineIndex::Length cp950Offset) const;
-    void forgetCheckpointsFrom(std::int64_t position);
-
-    LineIndex m_index;
-    mutable LongLine m_longLine;
-    // A change the widget announced and has made (or is making) since: the
-    // index catches up at the next notification or the next question asked
-    // of the editor area. The widget is only asked to announce changes
-    // before it makes them; announcing them afterwards makes it tell its
-    // accessibility layer, which counts characters from the document start.
-    struct Pending
-    {
-        enum Kind { None, Insert, Delete } kind = None;
-        std::int64_t position = 0;
-        std::int64_t length = 0;
-        int lineCountBefore = 0;
-        int firstLine = 0;     // lines a deletion spans
-        int lastLine = 0;
-        LineIndex::Length cp950Length = 0; // of the deleted text
-        // Undo bookkeeping as it stood when the widget announced the change.
         bool byUser = false;
         bool undoing = false;
         Action action = Action::None;
         unsigned serial = 0;
         bool dropped = false; // the insertion of fromMimeData's text
-    } m_pending;
-    // Records a change for the undo step (a user's) or moves the step past
-    // it (the program's); `text` is what was inserted or deleted.
-    void noteForUndo(const Pending &p, bool insert, const char *text);
+    } m_change;
 
     bool m_modified = false;
     int m_programDepth = 0; // > 0 while the program itself changes the text

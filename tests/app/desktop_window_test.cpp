@@ -106,14 +106,14 @@ TEST_F(Desktop, CtrlTabLeavesTheEditorAreaWhileTabInsertsATab)
         SCOPED_TRACE(row.keys);
         setText("ab");
         focusEditor();
-        ASSERT_EQ(QApplication::focusWidget(), form->Memo1);
+        ASSERT_TRUE(form->Memo1->hasFocus());
         QTest::keyClick(form->Memo1, row.key, row.modifiers);
         QApplication::processEvents();
         if (row.goesTo) {
             EXPECT_EQ(QApplication::focusWidget(), row.goesTo);
             EXPECT_EQ(memo().text(), QByteArray("ab"));
         } else {
-            EXPECT_EQ(QApplication::focusWidget(), form->Memo1);
+            EXPECT_TRUE(form->Memo1->hasFocus());
             EXPECT_EQ(memo().text(), QByteArray("\tab"));
         }
     }

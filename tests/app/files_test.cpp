@@ -346,7 +346,7 @@ TEST_F(Editing, FontDialogCancelKeepsAndConfirmAppliesFontAndColour)
 TEST_F(Files, LongWorkShowsABusyCursor)
 {
     std::vector<int> shapes;
-    QObject::connect(form->Memo1, &QsciScintillaBase::SCN_MODIFIED, form->Memo1, [&shapes] {
+    QObject::connect(form->Memo1, &EditorArea::textChanging, form->Memo1, [&shapes] {
         shapes.push_back(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : -1);
     });
     const QString path = dir.filePath("post.txt");

@@ -19,12 +19,12 @@ TEST_F(MarkupInWindow, CommandsKeepTheFocusAndLeaveTheStatusBar)
     const QString status = form->StatusPanel0->text();
     QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
     EXPECT_EQ(memo().text(), QByteArray("[b]word[/b]"));
-    EXPECT_EQ(QApplication::focusWidget(), form->Memo1);
+    EXPECT_TRUE(form->Memo1->hasFocus());
     EXPECT_EQ(form->StatusPanel0->text(), status);
 
     QTest::mouseClick(form->SpeedButton37, Qt::LeftButton); // ★
     EXPECT_EQ(memo().text(), QByteArray("[b]word[/b]\xA1\xB9"));
-    EXPECT_EQ(QApplication::focusWidget(), form->Memo1);
+    EXPECT_TRUE(form->Memo1->hasFocus());
 
     form->Edit1->setFocus();
     QTest::keyClicks(form->Edit1, "ok");

@@ -6,6 +6,7 @@
 using Form1Test = MainWindow;
 #include "text/codepage.h"
 #include "text/editorarea.h"
+#include "text/editorprobe.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -156,8 +157,8 @@ TEST(FindReplaceScrolling, TheFoundOccurrenceComesIntoView)
     editor.setText(text);
     ASSERT_TRUE(findreplace::findNext(editor, "needle", prompter));
     EXPECT_EQ(editor.selectedText(), QByteArray("needle"));
-    const int firstVisible = static_cast<int>(editor.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE));
-    const int onScreen = static_cast<int>(editor.SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+    const int firstVisible = EditorProbe(editor).firstVisibleRow();
+    const int onScreen = EditorProbe(editor).rowsOnScreen();
     EXPECT_LE(firstVisible, 2000);
     EXPECT_GT(firstVisible + onScreen, 2000);
 }
@@ -295,7 +296,7 @@ TEST_F(FindInMainWindow, FindNextFromTheDialog)
     QTest::mouseClick(form->FindDialog1->findNextButton(), Qt::LeftButton);
     EXPECT_EQ(memo().selStart(), 7);
     EXPECT_EQ(memo().selLength(), 3);
-    EXPECT_EQ(QApplication::focusWidget(), form->Memo1);
+    EXPECT_TRUE(form->Memo1->hasFocus());
     EXPECT_EQ(QApplication::activeWindow(), form);
     EXPECT_TRUE(form->FindDialog1->isVisible());
 

@@ -1,5 +1,6 @@
 #include "text/codepage.h"
 #include "text/editorarea.h"
+#include "text/editorprobe.h"
 #include "support/indexcheck.h"
 
 #include <QApplication>
@@ -377,8 +378,7 @@ QMimeData *ownClipboardData(const QByteArray &bytes)
 // The widget's own UTF-8 text.
 QByteArray widgetUtf8(EditorArea &e)
 {
-    const auto n = static_cast<qsizetype>(e.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
-    return QByteArray(reinterpret_cast<const char *>(e.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER)), n);
+    return e.copyText().utf8;
 }
 
 struct UndoRow
@@ -452,8 +452,7 @@ TEST_F(Editor, DroppedOwnDataShowsSharedPairsAsTheirCharacters)
 {
     e.loadText("xy");
     const std::unique_ptr<QMimeData> mime(ownClipboardData("\xF9\xFA\xA2\xA4"));
-    const QPoint at(static_cast<int>(e.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, 1L)),
-                    static_cast<int>(e.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, 1L)) + 2);
+    const QPoint at = EditorProbe(e).pointAt(1) + QPoint(0, 2);
     QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(e.viewport(), &enter);
     QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);

@@ -5,6 +5,7 @@
 // stand where Qt places them.
 #include "text/codepage.h"
 #include "text/editorarea.h"
+#include "text/editorprobe.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -50,15 +51,7 @@ void show(EditorArea &e)
 // The UTF-8 start of every character of a document line.
 std::vector<std::int64_t> characterStarts(const EditorArea &e, int line)
 {
-    const auto a = e.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-    const auto b = e.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
-    std::vector<std::int64_t> out;
-    for (auto p = a; p <= b; p = e.SendScintilla(QsciScintillaBase::SCI_POSITIONAFTER, static_cast<unsigned long>(p))) {
-        out.push_back(p);
-        if (p == b)
-            break;
-    }
-    return out;
+    return EditorProbe(e).characterStarts(line);
 }
 
 // Where each character of a line starts, in pixels from the line's start.
@@ -66,9 +59,10 @@ std::vector<long> xOfCharacters(const EditorArea &e, int line)
 {
     const std::vector<std::int64_t> starts = characterStarts(e, line);
     std::vector<long> out;
-    const long x0 = e.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, static_cast<long>(starts.front()));
+    const EditorProbe probe(e);
+    const long x0 = probe.pointAt(starts.front()).x();
     for (const std::int64_t p : starts)
-        out.push_back(e.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, static_cast<long>(p)) - x0);
+        out.push_back(probe.pointAt(p).x() - x0);
     return out;
 }
 
@@ -246,7 +240,7 @@ TEST(LongLineMeasure, DrawnTextCountsAsStyled)
     show(e);
     e.setText(longLine());
     settle();
-    EXPECT_EQ(e.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED), e.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    EXPECT_TRUE(EditorProbe(e).allStyled());
 }
 
 } // namespace
