@@ -289,12 +289,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             readSelection(m);
             break;
         case 8: {
-            // Text a command writes: its line ends become CR LF; no undo
-            // record, and the step before may or may not survive it.
+            // Text a command writes: its line ends become CR LF. In place of
+            // a selection it is the undo step; inserted at the caret it has
+            // no undo record, and the step before may or may not survive it.
             const std::string add = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<std::size_t>(0, 20));
+            const bool replacing = m.selLength > 0;
             editor->replaceSelection(bytes(add));
             replaceSelection(m, crlf(add));
-            if (m.text != before) { // inserting nothing is no change at all
+            if (replacing) {
+                userChange(m, Model::Last::Other, before);
+            } else if (m.text != before) { // inserting nothing is no change at all
                 m.undone.reset();
                 m.last = Model::Last::Program;
             }

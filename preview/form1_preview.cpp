@@ -13,7 +13,7 @@ void TForm1::XTHTML1Click(QObject *)
     // lines: rows that word wrap shows must not become line breaks.
     const BusyCursor busy;
     const QByteArray page = inPlacePage(Memo1->linesText(EditorArea::Lines::Real));
-    Memo1->setText(page);
+    Memo1->replaceAllText(page); // one undo brings the post back
 }
 
 void TForm1::HTML3Click(QObject *)

@@ -390,11 +390,24 @@ void EditorArea::insertUtf8AtSelection(const QByteArray &utf8)
     replaceSelectionUtf8(utf8);
 }
 
+void EditorArea::replaceSelectedUtf8(const QByteArray &utf8)
+{
+    const std::int64_t a = sci(Sci::SCI_GETSELECTIONSTART), b = sci(Sci::SCI_GETSELECTIONEND);
+    if (a == b) {
+        insertUtf8AtSelection(utf8);
+        return;
+    }
+    // Text that goes is never lost: the replacement is the undo step.
+    beginUserAction(Action::Other);
+    replaceSelectionUtf8(utf8);
+    m_action = Action::None;
+}
+
 void EditorArea::deleteSelection()
 {
     if (sci(Sci::SCI_GETSELECTIONSTART) == sci(Sci::SCI_GETSELECTIONEND))
         return;
-    insertUtf8AtSelection(QByteArray());
+    replaceSelectedUtf8(QByteArray());
 }
 
 void EditorArea::replaceSelection(const QByteArray &cp950)
@@ -402,8 +415,19 @@ void EditorArea::replaceSelection(const QByteArray &cp950)
     std::vector<cp950::SharedPair> shared;
     const QByteArray utf8 = cp950::toUtf8(std::string_view(cp950.constData(), cp950.size()), true, shared);
     const std::int64_t at = sci(Sci::SCI_GETSELECTIONSTART);
-    insertUtf8AtSelection(utf8);
+    replaceSelectedUtf8(utf8);
     markSharedPairs(at, shared);
+}
+
+void EditorArea::replaceAllText(const QByteArray &cp950)
+{
+    std::vector<cp950::SharedPair> shared;
+    const QByteArray utf8 = cp950::toUtf8(std::string_view(cp950.constData(), cp950.size()), true, shared);
+    sci(Sci::SCI_SETSEL, 0, utf8Length());
+    replaceSelectedUtf8(utf8);
+    markSharedPairs(0, shared);
+    sci(Sci::SCI_SETSEL, 0, 0);
+    setModified(true);
 }
 
 void EditorArea::appendLine(const QByteArray &cp950Line)

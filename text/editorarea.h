@@ -87,11 +87,16 @@ public:
     void selectAll();
 
     // The editor's ordinary delete of the selection; the caret stays where
-    // the selection began.
+    // the selection began. It is the undo step.
     void deleteSelection();
     // Replaces the selection (or inserts at the caret) with text as one
-    // change without an undo record: caret right after it, nothing selected.
+    // change: caret right after it, nothing selected. Replacing a selection
+    // is the undo step (undo brings the selected text back); text inserted
+    // at the caret carries no undo record.
     void replaceSelection(const QByteArray &cp950);
+    // Replaces the whole text as one change that is the undo step; caret at
+    // the start, modified flag set. Line ends as in setText.
+    void replaceAllText(const QByteArray &cp950);
     // Adds a line at the end: L + CR LF on an empty text or one ending with a
     // line break, else CR LF + L. No undo record; caret to the end.
     void appendLine(const QByteArray &cp950Line);
@@ -227,6 +232,9 @@ private:
     void sync() const { m_map.catchUp(); }
     void beginUserAction(Action kind);
     void insertUtf8AtSelection(const QByteArray &utf8);
+    // A command's replacement of the selection: the undo step when it
+    // removes text, no undo record when it only inserts.
+    void replaceSelectedUtf8(const QByteArray &utf8);
     // Replaces the selection; the change is the current user action's.
     void replaceSelectionUtf8(const QByteArray &utf8);
     // The clipboard's form of a part of the text: the text for every

@@ -138,3 +138,39 @@ TEST(SymbolBar, EachCaptionShowsWhatItsButtonWrites)
         EXPECT_EQ(withoutBlanks(QString::fromUtf8(row.caption)), withoutBlanks(written)) << row.name;
     }
 }
+
+// Send to clipboard leaves the whole post selected; a symbol or markup
+// clicked then replaces it, and the in-place conversion rewrites it. Each is
+// one step: Ctrl+Z brings back exactly what was there, Ctrl+Y redoes it.
+TEST_F(MarkupInWindow, ReplacingCommandsAreOneUndoStep)
+{
+    const QByteArray post("[b]\xA4\xA4\xA4\xE5[/b]\r\n\xF9\xFA line two\r\n");
+    struct Row
+    {
+        const char *what;
+        std::function<void()> run;
+    };
+    const std::vector<Row> rows = {
+        {"a symbol after send to clipboard", [&] {
+             form->N5->trigger(); // F12
+             QTest::mouseClick(form->SpeedButton37, Qt::LeftButton); // ★
+         }},
+        {"bold after send to clipboard", [&] {
+             form->N5->trigger();
+             QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
+         }},
+        {"the in-place conversion", [&] { form->XTHTML1->trigger(); }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        memo().loadText(std::string_view(post.constData(), static_cast<std::size_t>(post.size())));
+        focusEditor();
+        row.run();
+        const QByteArray after = memo().text();
+        ASSERT_NE(after, post);
+        QTest::keyClick(form->Memo1, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(memo().text(), post);
+        QTest::keyClick(form->Memo1, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(memo().text(), after);
+    }
+}

@@ -422,6 +422,18 @@ const UndoRow kUndoRows[] = {
          e.paste();
      },
      QByteArray("a\xA2\xA5" "c\r\n\xA2\xCE" "d")},
+    // What a command writes in place of a selection, or of the whole text
+    // (the in-place conversion), is one step: nothing it replaces is lost.
+    {"command_text_over_a_selection",
+     [](EditorArea &e) {
+         e.select(1, 5);
+         e.replaceSelection("[b]\xF9\xFB");
+     },
+     QByteArray("a[b]\xF9\xFB" "c\r\n\xA2\xCE" "d")},
+    {"command_deleting_a_selection", [](EditorArea &e) { e.select(0, 6); e.deleteSelection(); },
+     QByteArray("c\r\n\xA2\xCE" "d")},
+    {"whole_text_replaced", [](EditorArea &e) { e.replaceAllText("<Pre>\xA2\xA6\n</Pre>"); },
+     QByteArray("<Pre>\xA2\xA6\r\n</Pre>")},
 };
 
 } // namespace
