@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +52,8 @@ struct FailureRow
     fileio::ReplaceResult::Step step;
     int error;
 };
+
+void PrintTo(const FailureRow &row, std::ostream *os) { *os << row.what; }
 
 class ReplaceFailure : public Replace, public ::testing::WithParamInterface<FailureRow>
 {
