@@ -1,5 +1,7 @@
 #include "document/snapshots.h"
 
+#include "document/fileio.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -23,35 +25,22 @@ const QString kSnapshotSuffix = QStringLiteral(".snapshot");
 const QString kLockSuffix = QStringLiteral(".lock");
 const QString kTempInfix = QStringLiteral(".tmp-");
 
-QByteArray native(const QString &path) { return QFile::encodeName(path); }
+using fileio::Fd;
 
-bool writeAll(int fd, const char *data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(std::min<qint64>(size, 1 << 24)));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
+QByteArray native(const QString &path) { return QFile::encodeName(path); }
 
 // A lock file opened (created when asked) without following a link planted
 // in its place.
-int openLock(const QString &path, bool create)
+Fd openLock(const QString &path, bool create)
 {
-    return ::open(native(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
+    return Fd(::open(native(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600));
 }
 
-bool tryLock(int fd)
+bool tryLock(const Fd &fd)
 {
     int rc;
     do
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        rc = ::flock(fd.get(), LOCK_EX | LOCK_NB);
     while (rc != 0 && errno == EINTR);
     return rc == 0;
 }
@@ -59,22 +48,16 @@ bool tryLock(int fd)
 // True while the instance that owns `id` runs: its lock is held.
 bool instanceRuns(const QString &folder, const QString &id)
 {
-    const int fd = openLock(folder + u'/' + id + kLockSuffix, false);
-    if (fd < 0)
+    Fd fd = openLock(folder + u'/' + id + kLockSuffix, false);
+    if (!fd.valid())
         return false;
     const bool free = tryLock(fd);
-    ::close(fd); // closing lets go of a lock taken just now
+    fd.close(); // closing lets go of a lock taken just now
     return !free;
 }
 
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
+// Whether the sync worked changes nothing for a snapshot: it is tried.
+void syncFolder(const QString &folder) { fileio::syncFolder(native(folder)); }
 
 QString idOf(const QString &fileName, const QString &suffix) { return fileName.chopped(suffix.size()); }
 
@@ -150,11 +133,7 @@ SnapshotStore::SnapshotStore(QString folder)
 {
 }
 
-SnapshotStore::~SnapshotStore()
-{
-    if (m_lockFd >= 0)
-        ::close(m_lockFd);
-}
+SnapshotStore::~SnapshotStore() = default;
 
 QString SnapshotStore::ownPath() const { return m_folder + u'/' + m_id + kSnapshotSuffix; }
 
@@ -182,29 +161,24 @@ bool SnapshotStore::ensureFolder()
 
 bool SnapshotStore::ensureLock()
 {
-    if (m_lockFd >= 0)
+    if (m_lockFd.valid())
         return true;
-    const int fd = openLock(m_folder + u'/' + m_id + kLockSuffix, true);
-    if (fd < 0)
+    Fd fd = openLock(m_folder + u'/' + m_id + kLockSuffix, true);
+    if (!fd.valid() || !tryLock(fd))
         return false;
-    if (!tryLock(fd)) {
-        ::close(fd);
-        return false;
-    }
-    m_lockFd = fd;
+    m_lockFd = std::move(fd);
     return true;
 }
 
 void SnapshotStore::dropLock(bool unlinkFile)
 {
-    if (m_lockFd < 0)
+    if (!m_lockFd.valid())
         return;
     // Unlinked while still held: no other instance can take it in between
     // and think the snapshot was left behind.
     if (unlinkFile)
         ::unlink(native(m_folder + u'/' + m_id + kLockSuffix).constData());
-    ::close(m_lockFd);
-    m_lockFd = -1;
+    m_lockFd.close();
 }
 
 bool SnapshotStore::write(const Snapshot &s)
@@ -215,65 +189,31 @@ bool SnapshotStore::write(const Snapshot &s)
                  std::strerror(errno));
         return false;
     }
-    const QByteArray data = encodeSnapshot(s);
-    QByteArray temp = native(m_folder + u'/' + m_id + kTempInfix + QStringLiteral("XXXXXX"));
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // mode 0600
-    if (fd < 0) {
-        qWarning("Plumora: cannot write a snapshot in %s: %s", qPrintable(m_folder), std::strerror(errno));
+    // A private temporary file (mode 0600) takes the snapshot's place once it
+    // is on the disk, and the rename itself reaches the disk: after a power
+    // cut the new snapshot is there, not the previous one.
+    const fileio::ReplaceResult result = fileio::replaceAtomically(
+        native(m_folder), native(m_id + kTempInfix), native(ownPath()), encodeSnapshot(s));
+    if (!result.ok() && result.failed != fileio::ReplaceResult::SyncFolder) {
+        qWarning("Plumora: cannot write a snapshot in %s: %s", qPrintable(m_folder), std::strerror(result.error));
         return false;
     }
-    const bool written = writeAll(fd, data.constData(), data.size()) && ::fsync(fd) == 0;
-    const int savedErrno = errno;
-    ::close(fd);
-    if (!written || ::rename(temp.constData(), native(ownPath()).constData()) != 0) {
-        const int err = written ? errno : savedErrno;
-        ::unlink(temp.constData());
-        qWarning("Plumora: cannot write a snapshot in %s: %s", qPrintable(m_folder), std::strerror(err));
-        return false;
-    }
-    // The rename itself reaches the disk: after a power cut the new snapshot
-    // is there, not the previous one.
-    syncFolder(m_folder);
     return true;
 }
 
 void SnapshotStore::remove()
 {
     std::lock_guard lock(m_mutex);
-    if (m_lockFd < 0)
+    if (!m_lockFd.valid())
         return; // nothing written since start (or since the last removal)
     ::unlink(native(ownPath()).constData());
     dropLock(true);
     syncFolder(m_folder);
 }
 
-SnapshotStore::Orphan::Orphan(QString id, int lockFd, Snapshot s)
-    : m_id(std::move(id)), m_lockFd(lockFd), m_snapshot(std::move(s))
+SnapshotStore::Orphan::Orphan(QString id, Fd lockFd, Snapshot s)
+    : m_id(std::move(id)), m_lockFd(std::move(lockFd)), m_snapshot(std::move(s))
 {
-}
-
-SnapshotStore::Orphan::Orphan(Orphan &&other) noexcept
-    : m_id(std::move(other.m_id)), m_lockFd(std::exchange(other.m_lockFd, -1)),
-      m_snapshot(std::move(other.m_snapshot))
-{
-}
-
-SnapshotStore::Orphan &SnapshotStore::Orphan::operator=(Orphan &&other) noexcept
-{
-    if (this != &other) {
-        if (m_lockFd >= 0)
-            ::close(m_lockFd);
-        m_id = std::move(other.m_id);
-        m_lockFd = std::exchange(other.m_lockFd, -1);
-        m_snapshot = std::move(other.m_snapshot);
-    }
-    return *this;
-}
-
-SnapshotStore::Orphan::~Orphan()
-{
-    if (m_lockFd >= 0)
-        ::close(m_lockFd);
 }
 
 std::vector<SnapshotStore::Orphan> SnapshotStore::orphans()
@@ -289,13 +229,9 @@ std::vector<SnapshotStore::Orphan> SnapshotStore::orphans()
             continue;
         if (name.endsWith(kSnapshotSuffix)) {
             const QString id = idOf(name, kSnapshotSuffix);
-            const int fd = openLock(dir.filePath(id + kLockSuffix), true);
-            if (fd < 0)
+            Fd fd = openLock(dir.filePath(id + kLockSuffix), true);
+            if (!fd.valid() || !tryLock(fd)) // its instance runs, or another start offers it
                 continue;
-            if (!tryLock(fd)) { // its instance runs, or another start offers it
-                ::close(fd);
-                continue;
-            }
             QFile file(dir.filePath(name));
             std::optional<Snapshot> s;
             if (file.open(QIODevice::ReadOnly))
@@ -303,20 +239,17 @@ std::vector<SnapshotStore::Orphan> SnapshotStore::orphans()
             if (!s) {
                 if (file.exists())
                     qWarning("Plumora: %s is no readable snapshot; left alone", qPrintable(file.fileName()));
-                ::close(fd);
                 continue;
             }
-            found.push_back(Orphan(id, fd, std::move(*s)));
+            found.push_back(Orphan(id, std::move(fd), std::move(*s)));
         } else if (name.endsWith(kLockSuffix)) {
             // A lock without a snapshot: its instance ended between the two.
             const QString id = idOf(name, kLockSuffix);
             if (dir.exists(id + kSnapshotSuffix))
                 continue;
-            const int fd = openLock(dir.filePath(name), false);
-            if (fd >= 0 && tryLock(fd) && !dir.exists(id + kSnapshotSuffix))
+            const Fd fd = openLock(dir.filePath(name), false);
+            if (fd.valid() && tryLock(fd) && !dir.exists(id + kSnapshotSuffix))
                 ::unlink(native(dir.filePath(name)).constData());
-            if (fd >= 0)
-                ::close(fd);
         } else if (const qsizetype at = name.indexOf(kTempInfix); at > 0) {
             // Half a write of an instance that was killed during it.
             if (!instanceRuns(m_folder, name.left(at)))
@@ -331,19 +264,19 @@ std::vector<SnapshotStore::Orphan> SnapshotStore::orphans()
 void SnapshotStore::adopt(Orphan &&orphan)
 {
     std::lock_guard lock(m_mutex);
-    if (m_lockFd >= 0) {
+    if (m_lockFd.valid()) {
         ::unlink(native(ownPath()).constData());
         dropLock(true);
     }
     m_id = std::move(orphan.m_id);
-    m_lockFd = std::exchange(orphan.m_lockFd, -1);
+    m_lockFd = std::move(orphan.m_lockFd);
 }
 
 void SnapshotStore::discard(Orphan &&orphan, const QString &folder)
 {
     ::unlink(native(folder + u'/' + orphan.m_id + kSnapshotSuffix).constData());
     ::unlink(native(folder + u'/' + orphan.m_id + kLockSuffix).constData());
-    ::close(std::exchange(orphan.m_lockFd, -1));
+    orphan.m_lockFd.close();
     syncFolder(folder);
 }
 

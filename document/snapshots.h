@@ -14,6 +14,8 @@
 // on disk is an earlier one or the new one, never a mix.
 #pragma once
 
+#include "document/fileio.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -72,16 +74,13 @@ public:
     class Orphan
     {
     public:
-        Orphan(Orphan &&other) noexcept;
-        Orphan &operator=(Orphan &&other) noexcept;
-        ~Orphan();
         const Snapshot &snapshot() const { return m_snapshot; }
 
     private:
         friend class SnapshotStore;
-        Orphan(QString id, int lockFd, Snapshot s);
+        Orphan(QString id, fileio::Fd lockFd, Snapshot s);
         QString m_id;
-        int m_lockFd = -1;
+        fileio::Fd m_lockFd;
         Snapshot m_snapshot;
     };
 
@@ -103,7 +102,7 @@ private:
     std::mutex m_mutex;
     QString m_folder;
     QString m_id;
-    int m_lockFd = -1;
+    fileio::Fd m_lockFd;
 };
 
 // Writes snapshots on a thread of its own, so that the user-interface thread

@@ -1,5 +1,6 @@
 #include "document/textfile.h"
 
+#include "document/fileio.h"
 #include "text/editorarea.h"
 #include "text/errors.h"
 
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
-#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <string_view>
@@ -25,58 +25,7 @@ QString failedToSaveMessage() { return QStringLiteral("Failed to Save Stream"); 
 
 namespace {
 
-// A file descriptor closed on every way out.
-class Fd
-{
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    ~Fd() { reset(); }
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    // Closes now and tells whether the close reported no error.
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-    void reset() { close(); }
-
-private:
-    int m_fd;
-};
-
-bool readAt(int fd, char *to, qint64 length, qint64 offset, qint64 &got)
-{
-    got = 0;
-    while (got < length) {
-        const ssize_t n = ::pread(fd, to + got, static_cast<size_t>(length - got), offset + got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        got += n;
-    }
-    return true;
-}
-
-bool writeAt(int fd, const char *from, qint64 length, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < length) {
-        const ssize_t n = ::pwrite(fd, from + done, static_cast<size_t>(length - done), offset + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
+using fileio::Fd;
 
 // The signal a write past the file-size limit raises would end the program
 // with its text; ignored, the write fails with EFBIG instead. Set before
@@ -108,7 +57,7 @@ void load(EditorArea &editor, const QString &path, const std::function<void()> &
     for (qint64 at = 0; at < size;) {
         qint64 got = 0;
         const qint64 block = std::min(kReadBlock, size - at);
-        if (!readAt(fd.get(), bytes + at, block, at, got) || got < block)
+        if (!fileio::readAllAt(fd.get(), bytes + at, block, at, got) || got < block)
             throw PlumoraError(cannotOpenMessage(path)); // an I/O error, or the file got shorter
         at += got;
         if (testing::afterBlockRead)
@@ -128,15 +77,6 @@ namespace {
 
 enum class Replaced { Done, Unsafe };
 
-void syncFolder(const QByteArray &folder)
-{
-    // The rename reaches the disk only with the folder: without this a power
-    // cut right after a save can bring the old file back.
-    Fd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.valid() || (::fsync(dir.get()) != 0 && errno != EINVAL))
-        throw PlumoraError(failedToSaveMessage());
-}
-
 // The bytes go to a new file beside the target, which takes the target's
 // place once it is on the disk. Unsafe when the folder takes no new file or
 // the new file cannot have the old one's owner and group; `old` is null for
@@ -146,41 +86,47 @@ Replaced replaceByRename(const QString &path, const QByteArray &target, const QB
 {
     const QFileInfo info(QFile::decodeName(target));
     const QByteArray folder = QFile::encodeName(info.absolutePath());
-    QByteArray temp = folder + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
-    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (!fd.valid()) {
+    bool ownerLost = false;
+    const auto keepOwnerAndMode = [&](int fd) {
+        mode_t mode = 0;
+        if (old) {
+            struct stat mine {};
+            if (::fstat(fd, &mine) != 0)
+                return false;
+            if ((mine.st_uid != old->st_uid || mine.st_gid != old->st_gid)
+                && ::fchown(fd, old->st_uid, old->st_gid) != 0) {
+                ownerLost = true;
+                return false;
+            }
+            mode = old->st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        return ::fchmod(fd, mode) == 0;
+    };
+    // The rename reaches the disk only with the folder: without its sync a
+    // power cut right after a save can bring the old file back.
+    const fileio::ReplaceResult result = fileio::replaceAtomically(
+        folder, "." + QFile::encodeName(info.fileName()) + ".", target, bytes, keepOwnerAndMode);
+    switch (result.failed) {
+    case fileio::ReplaceResult::Done:
+        return Replaced::Done;
+    case fileio::ReplaceResult::Create:
         if (old)
             return Replaced::Unsafe;
         throw PlumoraError(cannotCreateMessage(path));
-    }
-    bool keep = false;
-    const auto removeTemp = qScopeGuard([&] {
-        if (!keep)
-            ::unlink(temp.constData());
-    });
-
-    mode_t mode = 0;
-    if (old) {
-        struct stat mine {};
-        if (::fstat(fd.get(), &mine) != 0)
-            throw PlumoraError(failedToSaveMessage());
-        if ((mine.st_uid != old->st_uid || mine.st_gid != old->st_gid)
-            && ::fchown(fd.get(), old->st_uid, old->st_gid) != 0)
+    case fileio::ReplaceResult::Prepare:
+        if (ownerLost)
             return Replaced::Unsafe;
-        mode = old->st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+        break;
+    case fileio::ReplaceResult::Write:
+    case fileio::ReplaceResult::Rename:
+    case fileio::ReplaceResult::SyncFolder:
+        break;
     }
-    if (::fchmod(fd.get(), mode) != 0 || !writeAt(fd.get(), bytes.constData(), bytes.size(), 0)
-        || ::fsync(fd.get()) != 0 || !fd.close())
-        throw PlumoraError(failedToSaveMessage());
-    if (::rename(temp.constData(), target.constData()) != 0)
-        throw PlumoraError(failedToSaveMessage());
-    keep = true;
-    syncFolder(folder);
-    return Replaced::Done;
+    throw PlumoraError(failedToSaveMessage());
 }
 
 // Rewrites an existing file in place: its inode, links, owner and mode stay.
@@ -194,12 +140,12 @@ void rewriteInPlace(const QString &path, const QByteArray &target, const QByteAr
     QByteArray old;
     old.resize(st.st_size);
     qint64 got = 0;
-    if (!readAt(fd.get(), old.data(), old.size(), 0, got) || got != old.size())
+    if (!fileio::readAllAt(fd.get(), old.data(), old.size(), 0, got) || got != old.size())
         throw PlumoraError(failedToSaveMessage()); // nothing written yet
-    const bool written = writeAt(fd.get(), bytes.constData(), bytes.size(), 0)
+    const bool written = fileio::writeAllAt(fd.get(), bytes.constData(), bytes.size(), 0)
                          && ::ftruncate(fd.get(), bytes.size()) == 0 && ::fsync(fd.get()) == 0;
     if (!written) {
-        if (writeAt(fd.get(), old.constData(), old.size(), 0) && ::ftruncate(fd.get(), old.size()) == 0)
+        if (fileio::writeAllAt(fd.get(), old.constData(), old.size(), 0) && ::ftruncate(fd.get(), old.size()) == 0)
             ::fsync(fd.get());
         throw PlumoraError(failedToSaveMessage());
     }

@@ -46,7 +46,7 @@ protected:
                     qApp,
                     [window = m_window] {
                         if (window && window->isMinimized() && window->isVisible())
-                            TApplicationEvents::minimize(qApp);
+                            ApplicationEvents::minimize(qApp);
                     },
                     Qt::QueuedConnection);
         }
@@ -90,34 +90,34 @@ QList<QPointer<QWidget>> &windowsHiddenWithApp()
 
 } // namespace
 
-TNotifyEvent TApplicationEvents::onMinimize()
+TNotifyEvent ApplicationEvents::onMinimize()
 {
     return minimizeHandler();
 }
 
-void TApplicationEvents::setOnMinimize(TNotifyEvent handler)
+void ApplicationEvents::setOnMinimize(TNotifyEvent handler)
 {
     minimizeHandler() = std::move(handler);
 }
 
-void TApplicationEvents::minimize(QObject *sender)
+void ApplicationEvents::minimize(QObject *sender)
 {
     // A copy: the handler may install another one while it runs.
     if (const TNotifyEvent handler = minimizeHandler())
         handler(sender);
 }
 
-void TApplicationEvents::setMainWindow(QWidget *window)
+void ApplicationEvents::setMainWindow(QWidget *window)
 {
     watcher().watch(window);
 }
 
-QWidget *TApplicationEvents::mainWindow()
+QWidget *ApplicationEvents::mainWindow()
 {
     return watcher().window();
 }
 
-void TApplicationEvents::showApplicationWindow(int cmdShow)
+void ApplicationEvents::showApplicationWindow(int cmdShow)
 {
     QList<QPointer<QWidget>> &hidden = windowsHiddenWithApp();
     switch (cmdShow) {

@@ -15,7 +15,7 @@ class QWidget;
 
 using TNotifyEvent = std::function<void(QObject *Sender)>;
 
-class TApplicationEvents
+class ApplicationEvents
 {
 public:
     static TNotifyEvent onMinimize();

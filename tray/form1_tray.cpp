@@ -17,7 +17,7 @@ void TForm1::setupTray()
 
     // The icon's settings, written while loading: the icon is added once,
     // complete, when loading ends.
-    TApplicationEvents::setMainWindow(this);
+    ApplicationEvents::setMainWindow(this);
     QXTrayIcon1 = new TQXTrayIcon(this);
     QXTrayIcon1->BeginLoading();
     QXTrayIcon1->setActive(true);
@@ -43,8 +43,8 @@ void TForm1::showWelcomeBalloon()
 
 void TForm1::QXTrayIcon1ShortCut(QObject *)
 {
-    TApplicationEvents::showApplicationWindow(trayapi::SwShow);
-    TApplicationEvents::showApplicationWindow(trayapi::SwRestore);
+    ApplicationEvents::showApplicationWindow(trayapi::SwShow);
+    ApplicationEvents::showApplicationWindow(trayapi::SwRestore);
 }
 
 void TForm1::N42Click(QObject *)

@@ -64,7 +64,7 @@ constexpr KeyPair kKeys[] = {
 
 } // namespace
 
-quint32 TGlobalHotKey::keysymForVirtualKey(unsigned virtualKey)
+quint32 GlobalHotKey::keysymForVirtualKey(unsigned virtualKey)
 {
     for (const KeyRange &range : kKeyRanges)
         if (virtualKey >= range.firstVirtualKey && virtualKey <= range.lastVirtualKey)
@@ -135,7 +135,7 @@ quint16 numLockMask(xcb_connection_t *connection)
 
 } // namespace
 
-class TGlobalHotKey::Grab : public QAbstractNativeEventFilter
+class GlobalHotKey::Grab : public QAbstractNativeEventFilter
 {
 public:
     Grab(unsigned modifiers, unsigned virtualKey, std::function<void()> pressed)
@@ -242,7 +242,7 @@ private:
 #include <QCoreApplication>
 #include <qt_windows.h>
 
-class TGlobalHotKey::Grab : public QAbstractNativeEventFilter
+class GlobalHotKey::Grab : public QAbstractNativeEventFilter
 {
 public:
     Grab(unsigned modifiers, unsigned virtualKey, std::function<void()> pressed)
@@ -290,7 +290,7 @@ private:
 #else
 
 // No system-wide keys on this platform: nothing is ever grabbed.
-class TGlobalHotKey::Grab
+class GlobalHotKey::Grab
 {
 public:
     Grab(unsigned, unsigned, std::function<void()>) {}
@@ -299,14 +299,14 @@ public:
 
 #endif
 
-TGlobalHotKey::TGlobalHotKey(unsigned modifiers, unsigned virtualKey, std::function<void()> pressed)
+GlobalHotKey::GlobalHotKey(unsigned modifiers, unsigned virtualKey, std::function<void()> pressed)
     : m_grab(std::make_unique<Grab>(modifiers, virtualKey, std::move(pressed)))
 {
 }
 
-TGlobalHotKey::~TGlobalHotKey() = default;
+GlobalHotKey::~GlobalHotKey() = default;
 
-bool TGlobalHotKey::grabbed() const
+bool GlobalHotKey::grabbed() const
 {
     return m_grab->grabbed();
 }

@@ -8,15 +8,15 @@
 #include <functional>
 #include <memory>
 
-class TGlobalHotKey
+class GlobalHotKey
 {
 public:
     // modifiers: trayapi::ModAlt, ModControl, ModShift; virtualKey: a
     // virtual-key code. Whether it worked: grabbed().
-    TGlobalHotKey(unsigned modifiers, unsigned virtualKey, std::function<void()> pressed);
-    ~TGlobalHotKey();
-    TGlobalHotKey(const TGlobalHotKey &) = delete;
-    TGlobalHotKey &operator=(const TGlobalHotKey &) = delete;
+    GlobalHotKey(unsigned modifiers, unsigned virtualKey, std::function<void()> pressed);
+    ~GlobalHotKey();
+    GlobalHotKey(const GlobalHotKey &) = delete;
+    GlobalHotKey &operator=(const GlobalHotKey &) = delete;
 
     // False when the combination is taken by another program, the key has no
     // equivalent here, or the platform has no system-wide keys.

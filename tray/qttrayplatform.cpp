@@ -94,7 +94,7 @@ qint64 monotonicMs()
 
 } // namespace
 
-std::vector<std::uint32_t> TTrayClickTranslator::translate(QSystemTrayIcon::ActivationReason reason, qint64 nowMs,
+std::vector<std::uint32_t> TrayClickTranslator::translate(QSystemTrayIcon::ActivationReason reason, qint64 nowMs,
                                                           int doubleClickIntervalMs)
 {
     switch (reason) {
@@ -124,34 +124,34 @@ std::vector<std::uint32_t> TTrayClickTranslator::translate(QSystemTrayIcon::Acti
     return {};
 }
 
-TQtTrayPlatform::TQtTrayPlatform(QObject *parent)
+QtTrayPlatform::QtTrayPlatform(QObject *parent)
     : QObject(parent)
-    , m_hostWatcher(new TTrayHostWatcher(this))
+    , m_hostWatcher(new TrayHostWatcher(this))
 {
-    connect(m_hostWatcher, &TTrayHostWatcher::changed, this, &TQtTrayPlatform::hostChanged);
+    connect(m_hostWatcher, &TrayHostWatcher::changed, this, &QtTrayPlatform::hostChanged);
 }
 
 // The icons are children and go with the platform.
-TQtTrayPlatform::~TQtTrayPlatform() = default;
+QtTrayPlatform::~QtTrayPlatform() = default;
 
-TWindowHandle TQtTrayPlatform::allocateHWnd(TWndMethod method)
+TWindowHandle QtTrayPlatform::allocateHWnd(TWndMethod method)
 {
     const TWindowHandle wnd = m_nextWindow++;
     m_windows.emplace(wnd, std::move(method));
     return wnd;
 }
 
-void TQtTrayPlatform::deallocateHWnd(TWindowHandle wnd)
+void QtTrayPlatform::deallocateHWnd(TWindowHandle wnd)
 {
     m_windows.erase(wnd);
 }
 
-qintptr TQtTrayPlatform::defWindowProc(TWindowHandle, std::uint32_t, quintptr, qintptr)
+qintptr QtTrayPlatform::defWindowProc(TWindowHandle, std::uint32_t, quintptr, qintptr)
 {
     return 0;
 }
 
-void TQtTrayPlatform::post(TWindowHandle wnd, std::uint32_t msg, quintptr wParam, qintptr lParam)
+void QtTrayPlatform::post(TWindowHandle wnd, std::uint32_t msg, quintptr wParam, qintptr lParam)
 {
     QMetaObject::invokeMethod(
         this,
@@ -167,14 +167,14 @@ void TQtTrayPlatform::post(TWindowHandle wnd, std::uint32_t msg, quintptr wParam
         Qt::QueuedConnection);
 }
 
-void TQtTrayPlatform::postMouse(const IconKey &key, std::uint32_t mouseMessage)
+void QtTrayPlatform::postMouse(const IconKey &key, std::uint32_t mouseMessage)
 {
     const auto it = m_icons.find(key);
     if (it != m_icons.end() && it->second.callbackMessage != 0)
         post(key.first, it->second.callbackMessage, key.second, static_cast<qintptr>(mouseMessage));
 }
 
-void TQtTrayPlatform::activated(IconKey key, QSystemTrayIcon::ActivationReason reason)
+void QtTrayPlatform::activated(IconKey key, QSystemTrayIcon::ActivationReason reason)
 {
     const auto it = m_icons.find(key);
     if (it == m_icons.end())
@@ -188,7 +188,7 @@ void TQtTrayPlatform::activated(IconKey key, QSystemTrayIcon::ActivationReason r
         postMouse(key, mouseMessage);
 }
 
-bool TQtTrayPlatform::eventFilter(QObject *watched, QEvent *event)
+bool QtTrayPlatform::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
@@ -222,7 +222,7 @@ bool TQtTrayPlatform::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-void TQtTrayPlatform::apply(Icon &entry, const TNotifyIconData &data)
+void QtTrayPlatform::apply(Icon &entry, const TNotifyIconData &data)
 {
     if (data.uFlags & NifMessage)
         entry.callbackMessage = data.uCallbackMessage;
@@ -232,7 +232,7 @@ void TQtTrayPlatform::apply(Icon &entry, const TNotifyIconData &data)
         entry.icon->setToolTip(fromRecordText(data.szTip));
 }
 
-bool TQtTrayPlatform::shellNotifyIcon(std::uint32_t message, const TNotifyIconData &data)
+bool QtTrayPlatform::shellNotifyIcon(std::uint32_t message, const TNotifyIconData &data)
 {
     const IconKey key{data.hWnd, data.uID};
     const auto it = m_icons.find(key);
@@ -280,7 +280,7 @@ bool TQtTrayPlatform::shellNotifyIcon(std::uint32_t message, const TNotifyIconDa
     }
 }
 
-void TQtTrayPlatform::dropIcon(std::map<IconKey, Icon>::iterator it)
+void QtTrayPlatform::dropIcon(std::map<IconKey, Icon>::iterator it)
 {
     // Not deleted at once: the command may come from inside the icon's own signal.
     it->second.icon->hide();
@@ -288,7 +288,7 @@ void TQtTrayPlatform::dropIcon(std::map<IconKey, Icon>::iterator it)
     m_icons.erase(it);
 }
 
-void TQtTrayPlatform::showBalloon(const IconKey &key, const QString &title, const QString &text, int timeoutMs)
+void QtTrayPlatform::showBalloon(const IconKey &key, const QString &title, const QString &text, int timeoutMs)
 {
     // The balloon points at the icon, so it waits (without blocking) until the
     // notification area has given the icon its place. An icon that only its
@@ -320,7 +320,7 @@ void TQtTrayPlatform::showBalloon(const IconKey &key, const QString &title, cons
     poll->start();
 }
 
-void TQtTrayPlatform::hostChanged()
+void QtTrayPlatform::hostChanged()
 {
     // Whatever the toolkit made of the change, the icons start afresh: gone
     // with the notification area that left, and added anew by their owners
@@ -332,22 +332,22 @@ void TQtTrayPlatform::hostChanged()
         post(wnd, message, 0, 0);
 }
 
-bool TQtTrayPlatform::shellIsVersion5()
+bool QtTrayPlatform::shellIsVersion5()
 {
     return QSystemTrayIcon::supportsMessages();
 }
 
-bool TQtTrayPlatform::iconShown(TWindowHandle wnd, std::uint32_t id)
+bool QtTrayPlatform::iconShown(TWindowHandle wnd, std::uint32_t id)
 {
     return m_icons.count({wnd, id}) != 0 && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void TQtTrayPlatform::showAppWindow(int cmdShow)
+void QtTrayPlatform::showAppWindow(int cmdShow)
 {
-    TApplicationEvents::showApplicationWindow(cmdShow);
+    ApplicationEvents::showApplicationWindow(cmdShow);
 }
 
-QIcon TQtTrayPlatform::loadStockIcon(TIDI_Icons icon)
+QIcon QtTrayPlatform::loadStockIcon(TIDI_Icons icon)
 {
     for (const StockIcon &stock : kStockIcons)
         if (stock.icon == icon)
@@ -355,18 +355,18 @@ QIcon TQtTrayPlatform::loadStockIcon(TIDI_Icons icon)
     return QIcon();
 }
 
-QPoint TQtTrayPlatform::cursorPos()
+QPoint QtTrayPlatform::cursorPos()
 {
     return QCursor::pos();
 }
 
-bool TQtTrayPlatform::registerHotKey(TWindowHandle wnd, int id, unsigned modifiers, unsigned virtualKey)
+bool QtTrayPlatform::registerHotKey(TWindowHandle wnd, int id, unsigned modifiers, unsigned virtualKey)
 {
     const std::pair<TWindowHandle, int> key{wnd, id};
     if (m_hotKeys.count(key) != 0 || m_windows.count(wnd) == 0)
         return false;
     const qintptr lParam = static_cast<qintptr>((virtualKey << 16) | modifiers);
-    auto hotKey = std::make_unique<TGlobalHotKey>(
+    auto hotKey = std::make_unique<GlobalHotKey>(
         modifiers, virtualKey, [this, wnd, id, lParam] { post(wnd, WmHotKey, static_cast<quintptr>(id), lParam); });
     if (!hotKey->grabbed())
         return false;
@@ -374,12 +374,12 @@ bool TQtTrayPlatform::registerHotKey(TWindowHandle wnd, int id, unsigned modifie
     return true;
 }
 
-bool TQtTrayPlatform::unregisterHotKey(TWindowHandle wnd, int id)
+bool QtTrayPlatform::unregisterHotKey(TWindowHandle wnd, int id)
 {
     return m_hotKeys.erase({wnd, id}) != 0;
 }
 
-QSystemTrayIcon *TQtTrayPlatform::trayIcon(TWindowHandle wnd, std::uint32_t id) const
+QSystemTrayIcon *QtTrayPlatform::trayIcon(TWindowHandle wnd, std::uint32_t id) const
 {
     const auto it = m_icons.find({wnd, id});
     return it == m_icons.end() ? nullptr : it->second.icon;

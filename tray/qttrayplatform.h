@@ -1,7 +1,7 @@
 // The tray platform over Qt: one QSystemTrayIcon per added record, stock
-// icons from the style, hot keys through TGlobalHotKey, and the application's
+// icons from the style, hot keys through GlobalHotKey, and the application's
 // own window standing for its visible top-level windows. A notification area
-// appearing or going away (TTrayHostWatcher) drops every icon and is told to
+// appearing or going away (TrayHostWatcher) drops every icon and is told to
 // the message windows, which add their icons again to a new one.
 #pragma once
 
@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-class TGlobalHotKey;
-class TTrayHostWatcher;
+class GlobalHotKey;
+class TrayHostWatcher;
 class QWidget;
 
 // Turns QSystemTrayIcon's activation reasons into the mouse messages of the
@@ -24,7 +24,7 @@ class QWidget;
 // one: the release of the first click, the double click, the release of the
 // second click; Qt backends that already reported a click as Trigger do not
 // get it reported twice.
-class TTrayClickTranslator
+class TrayClickTranslator
 {
 public:
     // Mouse messages (WmLButtonUp, ...) for an activation at nowMs (a
@@ -38,13 +38,13 @@ private:
     qint64 m_triggerBefore = -1;
 };
 
-class TQtTrayPlatform : public QObject, public TTrayPlatform
+class QtTrayPlatform : public QObject, public TrayPlatform
 {
     Q_OBJECT
 
 public:
-    explicit TQtTrayPlatform(QObject *parent = nullptr);
-    ~TQtTrayPlatform() override;
+    explicit QtTrayPlatform(QObject *parent = nullptr);
+    ~QtTrayPlatform() override;
 
     TWindowHandle allocateHWnd(TWndMethod method) override;
     void deallocateHWnd(TWindowHandle wnd) override;
@@ -53,7 +53,7 @@ public:
     // The newer layout stands for a notification area that shows balloons.
     bool shellIsVersion5() override;
     bool iconShown(TWindowHandle wnd, std::uint32_t id) override;
-    // TApplicationEvents::showApplicationWindow.
+    // ApplicationEvents::showApplicationWindow.
     void showAppWindow(int cmdShow) override;
     QIcon loadStockIcon(TIDI_Icons icon) override;
     QPoint cursorPos() override;
@@ -75,7 +75,7 @@ private:
     {
         QSystemTrayIcon *icon = nullptr;
         std::uint32_t callbackMessage = 0;
-        TTrayClickTranslator clicks;
+        TrayClickTranslator clicks;
         // The window that draws the icon inside the notification area, where
         // the toolkit has one: its mouse events give the releases.
         QPointer<QWidget> drawn;
@@ -94,6 +94,6 @@ private:
     std::map<TWindowHandle, TWndMethod> m_windows;
     TWindowHandle m_nextWindow = 1;
     std::map<IconKey, Icon> m_icons;
-    std::map<std::pair<TWindowHandle, int>, std::unique_ptr<TGlobalHotKey>> m_hotKeys;
-    TTrayHostWatcher *m_hostWatcher = nullptr;
+    std::map<std::pair<TWindowHandle, int>, std::unique_ptr<GlobalHotKey>> m_hotKeys;
+    TrayHostWatcher *m_hostWatcher = nullptr;
 };

@@ -12,21 +12,21 @@
 using namespace trayapi;
 
 TQXTrayIcon::TQXTrayIcon(QObject *AOwner)
-    : TQXTrayIcon(AOwner, *new TQtTrayPlatform)
+    : TQXTrayIcon(AOwner, *new QtTrayPlatform)
 {
     // The delegated constructor borrowed the platform; this one owns it.
-    FOwnPlatform.reset(FPlatform);
+    m_ownPlatform.reset(m_platform);
 }
 
-TQXTrayIcon::TQXTrayIcon(QObject *AOwner, TTrayPlatform &platform)
+TQXTrayIcon::TQXTrayIcon(QObject *AOwner, TrayPlatform &platform)
     : QObject(AOwner)
-    , FPlatform(&platform)
+    , m_platform(&platform)
 {
     CheckShellVersion();
-    FWindowHandle = FPlatform->allocateHWnd([this](TMessage &Message) { WndProc(Message); });
+    FWindowHandle = m_platform->allocateHWnd([this](TMessage &Message) { WndProc(Message); });
     FTimer = new QTimer(this);
     connect(FTimer, &QTimer::timeout, this, &TQXTrayIcon::TimerTick);
-    FDefaultIcon = FPlatform->loadStockIcon(FWinIcon);
+    FDefaultIcon = m_platform->loadStockIcon(FWinIcon);
     FTimer->setInterval(FInterval);
 }
 
@@ -38,12 +38,12 @@ TQXTrayIcon::~TQXTrayIcon()
     // minimise handler goes back to the one it replaced, and the hot key is
     // given up.
     if (FHideAppOnMinimize) {
-        TApplicationEvents::setOnMinimize(FOldOnMinimize);
+        ApplicationEvents::setOnMinimize(FOldOnMinimize);
         FOldOnMinimize = nullptr;
     }
-    if (FShortCut != 0 && !FDesigning)
-        FPlatform->unregisterHotKey(FWindowHandle, 0);
-    FPlatform->deallocateHWnd(FWindowHandle);
+    if (FShortCut != 0 && !m_designing)
+        m_platform->unregisterHotKey(FWindowHandle, 0);
+    m_platform->deallocateHWnd(FWindowHandle);
     FIcon = QIcon();
     FTimer->stop();
     delete FTimer;
@@ -52,14 +52,14 @@ TQXTrayIcon::~TQXTrayIcon()
 
 void TQXTrayIcon::BeginLoading()
 {
-    FLoading = true;
+    m_loading = true;
 }
 
 void TQXTrayIcon::EndLoading()
 {
-    if (!FLoading)
+    if (!m_loading)
         return;
-    FLoading = false;
+    m_loading = false;
     Loaded();
 }
 
@@ -89,7 +89,7 @@ void TQXTrayIcon::watchRemoval(QObject *component)
 void TQXTrayIcon::CheckShellVersion()
 {
     FShellV5 = false;
-    FShellV5 = FPlatform->shellIsVersion5();
+    FShellV5 = m_platform->shellIsVersion5();
 }
 
 void TQXTrayIcon::UpdateIconData()
@@ -130,27 +130,27 @@ void TQXTrayIcon::UpdateIconData()
 
 void TQXTrayIcon::AddIcon()
 {
-    if (FLoading)
+    if (m_loading)
         return;
-    if (FDesigning && !FShowAtDesignTime)
+    if (m_designing && !FShowAtDesignTime)
         return;
     UpdateIconData();
-    FIconWanted = true;
-    FPlatform->shellNotifyIcon(NimAdd, iconDataInUse());
+    m_iconWanted = true;
+    m_platform->shellNotifyIcon(NimAdd, iconDataInUse());
 }
 
 void TQXTrayIcon::ModifyIcon()
 {
-    if ((FDesigning && FShowAtDesignTime) || !FLoading) {
+    if ((m_designing && FShowAtDesignTime) || !m_loading) {
         UpdateIconData();
-        FPlatform->shellNotifyIcon(NimModify, iconDataInUse());
+        m_platform->shellNotifyIcon(NimModify, iconDataInUse());
     }
 }
 
 void TQXTrayIcon::DeleteIcon()
 {
-    FIconWanted = false;
-    FPlatform->shellNotifyIcon(NimDelete, iconDataInUse());
+    m_iconWanted = false;
+    m_platform->shellNotifyIcon(NimDelete, iconDataInUse());
 }
 
 bool TQXTrayIcon::ShowBalloon(const QString &Title, const QString &Text, int Timeout)
@@ -162,7 +162,7 @@ bool TQXTrayIcon::ShowBalloon(const QString &Title, const QString &Text, int Tim
     FIconDataEx.szInfoTitle = cp950::fromUnicode(Title).left(InfoTitleLimit);
     FIconDataEx.uTimeout = static_cast<std::uint32_t>(Timeout);
     FIconDataEx.dwInfoFlags = NiifInfo;
-    return FPlatform->shellNotifyIcon(NimModify, FIconDataEx);
+    return m_platform->shellNotifyIcon(NimModify, FIconDataEx);
 }
 
 void TQXTrayIcon::WndProc(TMessage &Message)
@@ -202,14 +202,14 @@ void TQXTrayIcon::WndProc(TMessage &Message)
         Message.Result = 0;
         break;
     default:
-        Message.Result = FPlatform->defWindowProc(FWindowHandle, Message.Msg, Message.WParam, Message.LParam);
+        Message.Result = m_platform->defWindowProc(FWindowHandle, Message.Msg, Message.WParam, Message.LParam);
         break;
     }
 }
 
 void TQXTrayIcon::DoRightClick()
 {
-    const QPoint pos = FPlatform->cursorPos();
+    const QPoint pos = m_platform->cursorPos();
     // The menu's own commands may destroy it while it is open.
     if (QPointer<QMenu> menu = FPopupMenu)
         menu->exec(pos);
@@ -219,9 +219,9 @@ void TQXTrayIcon::DoRightClick()
 
 void TQXTrayIcon::RestoreApp()
 {
-    FAppHidden = false;
-    FPlatform->showAppWindow(SwShow);
-    FPlatform->showAppWindow(SwRestore);
+    m_appHidden = false;
+    m_platform->showAppWindow(SwShow);
+    m_platform->showAppWindow(SwRestore);
 }
 
 void TQXTrayIcon::AppMinimize(QObject *Sender)
@@ -230,24 +230,24 @@ void TQXTrayIcon::AppMinimize(QObject *Sender)
         FOldOnMinimize(Sender);
     // Without an icon to click, a hidden application could not be brought
     // back at all: it stays on the taskbar as an ordinary minimised window.
-    if (!FPlatform->iconShown(FWindowHandle, 0))
+    if (!m_platform->iconShown(FWindowHandle, 0))
         return;
-    FPlatform->showAppWindow(SwHide);
-    FAppHidden = true;
+    m_platform->showAppWindow(SwHide);
+    m_appHidden = true;
 }
 
 void TQXTrayIcon::TaskbarCreated()
 {
     // An icon refused for want of a notification area, or lost with the one
     // that went away, goes into the new one.
-    if (FIconWanted)
+    if (m_iconWanted)
         AddIcon();
 }
 
 void TQXTrayIcon::TaskbarGone()
 {
     // The icon was the only way back to the hidden application.
-    if (FAppHidden)
+    if (m_appHidden)
         RestoreApp();
 }
 
@@ -285,10 +285,10 @@ void TQXTrayIcon::setHideAppOnMinimize(bool value)
         return;
     FHideAppOnMinimize = value;
     if (value) {
-        FOldOnMinimize = TApplicationEvents::onMinimize();
-        TApplicationEvents::setOnMinimize([this](QObject *Sender) { AppMinimize(Sender); });
+        FOldOnMinimize = ApplicationEvents::onMinimize();
+        ApplicationEvents::setOnMinimize([this](QObject *Sender) { AppMinimize(Sender); });
     } else {
-        TApplicationEvents::setOnMinimize(FOldOnMinimize);
+        ApplicationEvents::setOnMinimize(FOldOnMinimize);
         FOldOnMinimize = nullptr;
     }
 }
@@ -342,13 +342,13 @@ void TQXTrayIcon::setShortCut(TShortCut value)
     if (value == FShortCut)
         return;
     FShortCut = value;
-    if (FDesigning)
+    if (m_designing)
         return;
     if (value == 0) {
-        FPlatform->unregisterHotKey(FWindowHandle, 0);
+        m_platform->unregisterHotKey(FWindowHandle, 0);
         return;
     }
-    FPlatform->unregisterHotKey(FWindowHandle, 0);
+    m_platform->unregisterHotKey(FWindowHandle, 0);
     unsigned modifiers = 0;
     if (value & scShift)
         modifiers |= ModShift;
@@ -357,7 +357,7 @@ void TQXTrayIcon::setShortCut(TShortCut value)
     if (value & scAlt)
         modifiers |= ModAlt;
     // A refused registration leaves the component without a hot key, silently.
-    FPlatform->registerHotKey(FWindowHandle, 0, modifiers, value & 0xFF);
+    m_platform->registerHotKey(FWindowHandle, 0, modifiers, value & 0xFF);
 }
 
 void TQXTrayIcon::setShowAtDesignTime(bool value)
@@ -397,6 +397,6 @@ void TQXTrayIcon::setWinIcon(TIDI_Icons value)
     if (value == FWinIcon)
         return;
     FWinIcon = value;
-    FDefaultIcon = FPlatform->loadStockIcon(value);
+    FDefaultIcon = m_platform->loadStockIcon(value);
     ModifyIcon();
 }

@@ -40,10 +40,10 @@ class TQXTrayIcon : public QObject
     Q_OBJECT
 
 public:
-    // Works through the window system (a TQtTrayPlatform of its own).
+    // Works through the window system (a QtTrayPlatform of its own).
     explicit TQXTrayIcon(QObject *AOwner = nullptr);
     // Works through platform, which must outlive the component.
-    TQXTrayIcon(QObject *AOwner, TTrayPlatform &platform);
+    TQXTrayIcon(QObject *AOwner, TrayPlatform &platform);
     ~TQXTrayIcon() override;
 
     // True: the shell accepted the balloon. False on a shell without balloons.
@@ -54,8 +54,8 @@ public:
     void BeginLoading();
     // Ends loading and runs the after-loading hook.
     void EndLoading();
-    bool Loading() const { return FLoading; }
-    void setDesigning(bool value) { FDesigning = value; }
+    bool Loading() const { return m_loading; }
+    void setDesigning(bool value) { m_designing = value; }
 
     bool Active() const { return FActive; }
     void setActive(bool value);
@@ -115,10 +115,10 @@ private:
     TNotifyIconData &iconDataInUse() { return FShellV5 ? FIconDataEx : FIconData; }
     void watchRemoval(QObject *component);
 
-    std::unique_ptr<TTrayPlatform> FOwnPlatform;
-    TTrayPlatform *FPlatform;
-    bool FLoading = false;
-    bool FDesigning = false;
+    std::unique_ptr<TrayPlatform> m_ownPlatform;
+    TrayPlatform *m_platform;
+    bool m_loading = false;
+    bool m_designing = false;
 
     bool FActive = false;
     bool FAnimate = false;
@@ -145,8 +145,8 @@ private:
     TIDI_Icons FWinIcon = idiWINLOGO;
     // An add got past loading and designing, and no delete came since: the icon
     // belongs in the notification area, and goes back into a new one.
-    bool FIconWanted = false;
+    bool m_iconWanted = false;
     // AppMinimize took the application off the screen and nothing brought
     // it back yet.
-    bool FAppHidden = false;
+    bool m_appHidden = false;
 };

@@ -23,10 +23,10 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const QByteArray &name)
 
 } // namespace
 
-class TTrayHostWatcher::Filter : public QAbstractNativeEventFilter
+class TrayHostWatcher::Filter : public QAbstractNativeEventFilter
 {
 public:
-    explicit Filter(TTrayHostWatcher *owner) : m_owner(owner)
+    explicit Filter(TrayHostWatcher *owner) : m_owner(owner)
     {
         auto *x11 = qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb")
                         ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
@@ -122,7 +122,7 @@ private:
     // own idea of the notification area must be up to date when we look.
     void report()
     {
-        QMetaObject::invokeMethod(m_owner, &TTrayHostWatcher::changed, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_owner, &TrayHostWatcher::changed, Qt::QueuedConnection);
     }
 
     static int DefaultScreenNumber()
@@ -133,7 +133,7 @@ private:
         return dot > display.lastIndexOf(':') ? display.mid(dot + 1).toInt() : 0;
     }
 
-    TTrayHostWatcher *m_owner;
+    TrayHostWatcher *m_owner;
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;
     xcb_window_t m_hostWindow = XCB_WINDOW_NONE;
@@ -143,18 +143,18 @@ private:
 
 #else
 
-class TTrayHostWatcher::Filter
+class TrayHostWatcher::Filter
 {
 public:
-    explicit Filter(TTrayHostWatcher *) {}
+    explicit Filter(TrayHostWatcher *) {}
 };
 
 #endif
 
-TTrayHostWatcher::TTrayHostWatcher(QObject *parent)
+TrayHostWatcher::TrayHostWatcher(QObject *parent)
     : QObject(parent)
     , m_filter(std::make_unique<Filter>(this))
 {
 }
 
-TTrayHostWatcher::~TTrayHostWatcher() = default;
+TrayHostWatcher::~TrayHostWatcher() = default;

@@ -8,13 +8,13 @@
 #include <QObject>
 #include <memory>
 
-class TTrayHostWatcher : public QObject
+class TrayHostWatcher : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit TTrayHostWatcher(QObject *parent = nullptr);
-    ~TTrayHostWatcher() override;
+    explicit TrayHostWatcher(QObject *parent = nullptr);
+    ~TrayHostWatcher() override;
 
 signals:
     // A notification area appeared, or the one there went away. Emitted from

@@ -4,7 +4,7 @@
 // a record describes the icon (window, identifier, flags, image, tooltip,
 // balloon), messages add, modify and delete it, and mouse actions on the icon
 // come back as a callback message to a message window of the component. The
-// interface below offers exactly those services; TQtTrayPlatform provides
+// interface below offers exactly those services; QtTrayPlatform provides
 // them over QSystemTrayIcon, and tests replace it with a recording one.
 #pragma once
 
@@ -104,10 +104,10 @@ struct TNotifyIconData
     std::uint32_t dwInfoFlags = 0;
 };
 
-class TTrayPlatform
+class TrayPlatform
 {
 public:
-    virtual ~TTrayPlatform() = default;
+    virtual ~TrayPlatform() = default;
 
     // A message window whose messages go to method; messages for a window
     // that has been deallocated are dropped.

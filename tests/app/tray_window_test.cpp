@@ -103,14 +103,14 @@ TEST_F(TrayInWindow, NoWayOfEndingTheProgramPassesTheUnsavedTextQuestion)
         form->show();
         QApplication::processEvents();
         if (way.hiddenInTray) {
-            TApplicationEvents::showApplicationWindow(trayapi::SwHide);
+            ApplicationEvents::showApplicationWindow(trayapi::SwHide);
             ASSERT_FALSE(form->isVisible());
         }
         prompter.clear();
         prompter.confirmations = {way.answer};
         EXPECT_EQ(endsTheProgram(way.end), way.ends);
         EXPECT_EQ(closeQuestions(prompter), way.questions);
-        TApplicationEvents::showApplicationWindow(trayapi::SwShow);
+        ApplicationEvents::showApplicationWindow(trayapi::SwShow);
         if (way.ends)
             break; // the main window is closed for good
     }

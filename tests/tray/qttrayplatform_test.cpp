@@ -75,7 +75,7 @@ TEST(TrayClickTranslator, DoubleClickComesOutAsTwoReleasesAndOneDoubleClickWhate
     };
     for (const ClickCase &c : cases) {
         SCOPED_TRACE(c.intent);
-        TTrayClickTranslator translator;
+        TrayClickTranslator translator;
         std::vector<std::uint32_t> messages;
         for (const Activation &a : c.activations)
             for (std::uint32_t m : translator.translate(a.reason, a.atMs, 400))
@@ -94,12 +94,12 @@ TEST(GlobalHotKey, VirtualKeysMapToKeysyms)
         {0x20, 0x20},   {0x2E, 0xFFFF}, {0xBC, 0x2C}, {0x07, 0}, {0xFF, 0},
     };
     for (const auto &[vk, keysym] : keys)
-        EXPECT_EQ(TGlobalHotKey::keysymForVirtualKey(vk), keysym) << "virtual key 0x" << std::hex << vk;
+        EXPECT_EQ(GlobalHotKey::keysymForVirtualKey(vk), keysym) << "virtual key 0x" << std::hex << vk;
 }
 
 TEST(QtTrayPlatform, EveryStockIconHasAnImage)
 {
-    TQtTrayPlatform platform;
+    QtTrayPlatform platform;
     for (TIDI_Icons icon : {idiAPPLICATION, idiASTERISK, idiEXCLAMATION, idiHAND, idiQUESTION, idiWINLOGO})
         EXPECT_FALSE(platform.loadStockIcon(icon).isNull()) << icon;
 }
@@ -108,7 +108,7 @@ TEST(QtTrayPlatform, HotKeysAreRefusedWithoutSystemWideKeys)
 {
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         GTEST_SKIP() << "X11 has system-wide keys";
-    TQtTrayPlatform platform;
+    QtTrayPlatform platform;
     const TWindowHandle wnd = platform.allocateHWnd([](TMessage &) {});
     EXPECT_FALSE(platform.registerHotKey(wnd, 0, ModControl, 'K'));
     EXPECT_FALSE(platform.unregisterHotKey(wnd, 0));
@@ -117,9 +117,9 @@ TEST(QtTrayPlatform, HotKeysAreRefusedWithoutSystemWideKeys)
 class AppWindowTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { TApplicationEvents::setMainWindow(nullptr); }
+    void TearDown() override { ApplicationEvents::setMainWindow(nullptr); }
 
-    TQtTrayPlatform platform;
+    QtTrayPlatform platform;
 };
 
 TEST_F(AppWindowTest, HideShowAndRestoreWorkOnTheApplicationsTopLevelWindows)
@@ -132,7 +132,7 @@ TEST_F(AppWindowTest, HideShowAndRestoreWorkOnTheApplicationsTopLevelWindows)
     other.show();
     bypass.show();
     main.setWindowState(Qt::WindowMinimized);
-    TApplicationEvents::setMainWindow(&main);
+    ApplicationEvents::setMainWindow(&main);
 
     platform.showAppWindow(SwHide);
     EXPECT_FALSE(main.isVisible());
@@ -172,10 +172,10 @@ TEST_F(AppWindowTest, RestoreWithoutAKnownMainWindowRestoresEveryMinimisedWindow
 TEST_F(AppWindowTest, MinimisingTheMainWindowRaisesTheApplicationsMinimiseEvent)
 {
     std::vector<QObject *> senders;
-    TApplicationEvents::setOnMinimize([&](QObject *s) { senders.push_back(s); });
+    ApplicationEvents::setOnMinimize([&](QObject *s) { senders.push_back(s); });
     QWidget main;
     main.show();
-    TApplicationEvents::setMainWindow(&main);
+    ApplicationEvents::setMainWindow(&main);
 
     main.setWindowState(Qt::WindowMinimized);
     EXPECT_TRUE(senders.empty()) << "raised once the minimise has been processed";
@@ -192,7 +192,7 @@ TEST_F(AppWindowTest, MinimisingTheMainWindowRaisesTheApplicationsMinimiseEvent)
     main.hide();
     QCoreApplication::processEvents();
     EXPECT_EQ(senders.size(), 1u);
-    TApplicationEvents::setOnMinimize(nullptr);
+    ApplicationEvents::setOnMinimize(nullptr);
 }
 
 // A desktop without a notification area: the component goes on quietly.
@@ -218,7 +218,7 @@ TEST(QtTrayPlatformDesktop, IconCarriesTheRecordAndReportsClicks)
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         SKIP_UNLESS_DESKTOP_REQUIRED("no notification area on " << QGuiApplication::platformName().toStdString());
 
-    TQtTrayPlatform p;
+    QtTrayPlatform p;
     TQXTrayIcon tray(nullptr, p);
     TImageList images;
     QPixmap red(16, 16);
@@ -331,8 +331,8 @@ TEST(QtTrayPlatformDesktop, MinimisedApplicationWaitsInTheTrayUntilTheIconIsClic
     main.resize(300, 200);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    TApplicationEvents::setMainWindow(&main);
-    TQtTrayPlatform p;
+    ApplicationEvents::setMainWindow(&main);
+    QtTrayPlatform p;
     TQXTrayIcon tray(nullptr, p);
     tray.setHideAppOnMinimize(true);
     tray.setShowOnClick(true);
@@ -364,7 +364,7 @@ TEST(QtTrayPlatformDesktop, MinimisedApplicationWaitsInTheTrayUntilTheIconIsClic
     EXPECT_TRUE(eventually([&] { return main.isMinimized(); }));
     QTest::qWait(300);
     EXPECT_TRUE(main.isVisible());
-    TApplicationEvents::setMainWindow(nullptr);
+    ApplicationEvents::setMainWindow(nullptr);
 }
 
 // A notification area that comes and goes, on an X server that starts
@@ -384,8 +384,8 @@ protected:
     void TearDown() override
     {
         stopHost();
-        TApplicationEvents::setMainWindow(nullptr);
-        TApplicationEvents::setOnMinimize(nullptr);
+        ApplicationEvents::setMainWindow(nullptr);
+        ApplicationEvents::setOnMinimize(nullptr);
     }
 
     bool startHost()
@@ -420,8 +420,8 @@ TEST_F(TrayHostDesktop, TheApplicationHidesOnlyWhileANotificationAreaHoldsItsIco
     main.resize(300, 200);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    TApplicationEvents::setMainWindow(&main);
-    TQtTrayPlatform p;
+    ApplicationEvents::setMainWindow(&main);
+    QtTrayPlatform p;
     TQXTrayIcon tray(nullptr, p);
     tray.setHideAppOnMinimize(true);
     tray.setShowOnClick(true);
@@ -463,7 +463,7 @@ TEST(QtTrayPlatformDesktop, HotKeyPressedAnywhereRaisesOnShortCut)
     if (xdotool.isEmpty())
         SKIP_UNLESS_DESKTOP_REQUIRED("no xdotool");
 
-    TQtTrayPlatform platform;
+    QtTrayPlatform platform;
     TQXTrayIcon tray(nullptr, platform);
     int presses = 0;
     tray.OnShortCut = [&](QObject *) { ++presses; };

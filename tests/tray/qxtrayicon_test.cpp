@@ -29,12 +29,12 @@ protected:
     {
         images.Add(solidIcon(kRed));
         images.Add(solidIcon(kGreen));
-        TApplicationEvents::setOnMinimize(nullptr);
+        ApplicationEvents::setOnMinimize(nullptr);
     }
     void TearDown() override
     {
         tray.reset();
-        TApplicationEvents::setOnMinimize(nullptr);
+        ApplicationEvents::setOnMinimize(nullptr);
         QApplication::setWindowIcon(QIcon());
     }
 
@@ -291,13 +291,13 @@ void writeEveryPropertyWithItsOwnValue(TQXTrayIcon &t)
 TEST_F(TrayIconTest, WritingTheValueAPropertyHasDoesNothingAtAll)
 {
     int previousMinimizes = 0;
-    TApplicationEvents::setOnMinimize([&](QObject *) { ++previousMinimizes; });
+    ApplicationEvents::setOnMinimize([&](QObject *) { ++previousMinimizes; });
     TQXTrayIcon &t = make();
 
     std::size_t from = mark();
     writeEveryPropertyWithItsOwnValue(t);
     EXPECT_TRUE(platform.since(from).empty()) << "initial values";
-    TApplicationEvents::minimize(nullptr);
+    ApplicationEvents::minimize(nullptr);
     EXPECT_EQ(previousMinimizes, 1);
     EXPECT_TRUE(platform.since(from).empty()) << "the minimise hook stays out";
 
@@ -328,7 +328,7 @@ TEST_F(TrayIconTest, WritingTheValueAPropertyHasDoesNothingAtAll)
     tick();
     EXPECT_EQ(shownColours(0).back(), kGreen);
     from = mark();
-    TApplicationEvents::minimize(nullptr);
+    ApplicationEvents::minimize(nullptr);
     EXPECT_EQ(previousMinimizes, 2);
     EXPECT_EQ(platform.showWindowCommands(from), std::vector<int>{SwHide});
 }
@@ -456,7 +456,7 @@ TEST_F(TrayIconTest, LoadingAndDesigningHoldBackAddAndModify)
 TEST_F(TrayIconTest, LoadingAppliesEveryEffectAtOnceButAddsTheIconOnlyWhenLoaded)
 {
     int previousMinimizes = 0;
-    TApplicationEvents::setOnMinimize([&](QObject *) { ++previousMinimizes; });
+    ApplicationEvents::setOnMinimize([&](QObject *) { ++previousMinimizes; });
     TQXTrayIcon &t = make();
     int shortCuts = 0;
     const std::size_t from = mark();
@@ -482,7 +482,7 @@ TEST_F(TrayIconTest, LoadingAppliesEveryEffectAtOnceButAddsTheIconOnlyWhenLoaded
     ASSERT_EQ(loaded.size(), 1u) << "only the stock icon was loaded";
     EXPECT_EQ(loaded[0].kind, RecordedCall::LoadIcon);
     EXPECT_EQ(loaded[0].icon, idiQUESTION);
-    TApplicationEvents::minimize(qApp);
+    ApplicationEvents::minimize(qApp);
     EXPECT_EQ(previousMinimizes, 1) << "the hook is in and chains";
     EXPECT_TRUE(platform.showWindowCommands(from).empty()) << "no icon yet to come back by";
 
@@ -500,7 +500,7 @@ TEST_F(TrayIconTest, LoadingAppliesEveryEffectAtOnceButAddsTheIconOnlyWhenLoaded
     EXPECT_EQ(shownColours(loadedMark), (std::vector<QColor>{kRed, kGreen, kRed}));
     EXPECT_EQ(shortCuts, 0);
     const std::size_t shownMark = mark();
-    TApplicationEvents::minimize(qApp);
+    ApplicationEvents::minimize(qApp);
     EXPECT_EQ(platform.showWindowCommands(shownMark), std::vector<int>{SwHide});
 }
 
@@ -512,15 +512,15 @@ TEST_F(TrayIconTest, MinimiseHookChainsToTheHandlerItReplacedAndPutsItBack)
         previousCalledAt.push_back(mark());
         previousSender = s;
     };
-    const auto previousInstalled = [&] { return TApplicationEvents::onMinimize().target<decltype(previous)>(); };
-    TApplicationEvents::setOnMinimize(previous);
+    const auto previousInstalled = [&] { return ApplicationEvents::onMinimize().target<decltype(previous)>(); };
+    ApplicationEvents::setOnMinimize(previous);
     QObject app;
     TQXTrayIcon &t = make();
     t.setActive(true);
 
     t.setHideAppOnMinimize(true);
     std::size_t from = mark();
-    TApplicationEvents::minimize(&app);
+    ApplicationEvents::minimize(&app);
     ASSERT_EQ(previousCalledAt.size(), 1u);
     EXPECT_EQ(previousCalledAt[0], from) << "the earlier handler runs before the window is hidden";
     EXPECT_EQ(previousSender, &app);
@@ -530,7 +530,7 @@ TEST_F(TrayIconTest, MinimiseHookChainsToTheHandlerItReplacedAndPutsItBack)
     t.setHideAppOnMinimize(false);
     ASSERT_TRUE(previousInstalled());
     from = mark();
-    TApplicationEvents::minimize(&app);
+    ApplicationEvents::minimize(&app);
     EXPECT_EQ(previousCalledAt.size(), 2u);
     EXPECT_TRUE(platform.since(from).empty());
 
@@ -539,7 +539,7 @@ TEST_F(TrayIconTest, MinimiseHookChainsToTheHandlerItReplacedAndPutsItBack)
     tray.reset();
     ASSERT_TRUE(previousInstalled());
     from = mark();
-    TApplicationEvents::minimize(&app);
+    ApplicationEvents::minimize(&app);
     EXPECT_EQ(previousCalledAt.size(), 3u);
     EXPECT_TRUE(platform.since(from).empty());
 }
@@ -550,10 +550,10 @@ TEST_F(TrayIconTest, MinimiseHookWithoutAnEarlierHandlerOnlyHides)
     t.setActive(true);
     t.setHideAppOnMinimize(true);
     const std::size_t from = mark();
-    TApplicationEvents::minimize(qApp);
+    ApplicationEvents::minimize(qApp);
     EXPECT_EQ(platform.showWindowCommands(from), std::vector<int>{SwHide});
     t.setHideAppOnMinimize(false);
-    EXPECT_FALSE(TApplicationEvents::onMinimize());
+    EXPECT_FALSE(ApplicationEvents::onMinimize());
 }
 
 // Hiding the application leaves the icon as the only way back to it: only an
@@ -602,7 +602,7 @@ TEST_F(TrayIconTest, MinimiseHidesTheApplicationOnlyWhileTheIconIsInANotificatio
         c.setUp(t, platform);
         t.setHideAppOnMinimize(true);
         const std::size_t from = mark();
-        TApplicationEvents::minimize(qApp);
+        ApplicationEvents::minimize(qApp);
         EXPECT_EQ(platform.showWindowCommands(from), c.hides ? std::vector<int>{SwHide} : std::vector<int>{});
         tray.reset();
     }
@@ -662,7 +662,7 @@ TEST_F(TrayIconTest, AHiddenApplicationComesBackWhenTheNotificationAreaGoesAway)
     TQXTrayIcon &t = make();
     t.setActive(true);
     t.setHideAppOnMinimize(true);
-    TApplicationEvents::minimize(qApp);
+    ApplicationEvents::minimize(qApp);
     std::size_t from = mark();
     platform.hostLeaves();
     EXPECT_EQ(platform.showWindowCommands(from), (std::vector<int>{SwShow, SwRestore}));
@@ -675,7 +675,7 @@ TEST_F(TrayIconTest, AHiddenApplicationComesBackWhenTheNotificationAreaGoesAway)
 
     // Brought back by a click before the notification area went: nothing either.
     platform.hostArrives();
-    TApplicationEvents::minimize(qApp);
+    ApplicationEvents::minimize(qApp);
     t.setShowOnClick(true);
     platform.trayMouse(WmLButtonUp);
     from = mark();

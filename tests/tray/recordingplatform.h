@@ -53,7 +53,7 @@ struct RecordedCall
     unsigned key = 0;
 };
 
-class RecordingPlatform : public TTrayPlatform
+class RecordingPlatform : public TrayPlatform
 {
 public:
     bool version5 = true;
