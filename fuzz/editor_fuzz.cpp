@@ -121,6 +121,9 @@ void expectText(const Model &m, const char *after)
         std::fprintf(stderr, "%-16s sel %zu+%zu  %s\n", after, m.selStart, m.selLength, hex(got).c_str());
     check(got == m.text, after, m.text, got);
     check(editor->length() == static_cast<EditorArea::Pos>(m.text.size()), "length() differs from the text");
+    // What the screen shows is what the bytes read back as.
+    std::vector<cp950::SharedPair> shared;
+    check(editor->copyText().utf8 == cp950::toUtf8(got, true, shared), "the text shows other than its bytes read");
 }
 
 // Moves a position off the middle of a CR LF pair.

@@ -167,10 +167,143 @@ void EditorArea::onModified(int position, int type, int length)
     emit textChanging(position);
 }
 
+namespace {
+
+// Whether the four UTF-8 bytes at s are the placeholder of a byte that can
+// begin a double-byte character (one standing alone: a pair's lead byte
+// whose second byte is missing).
+bool isLoneLeadPlaceholder(const char *s)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(s);
+    if (u[0] != 0xF3 || u[1] != 0xB0 || (u[2] != 0x82 && u[2] != 0x83))
+        return false;
+    return cp950::isLeadByte(static_cast<unsigned char>(((u[2] & 0x3F) << 6) | (u[3] & 0x3F)));
+}
+
+} // namespace
+
+void EditorArea::noteLoneLeads(const PositionMap::Change &change)
+{
+    const bool insert = change.kind == PositionMap::Change::Insert;
+    // Earlier notes of this action move with the text.
+    for (std::int64_t &at : m_loneLeads) {
+        if (insert && change.position <= at)
+            at += change.length;
+        else if (!insert && change.position + change.length <= at)
+            at -= change.length;
+        else if (!insert && change.position < at + 4)
+            at = -1; // taken out
+    }
+    std::erase(m_loneLeads, -1);
+    if (m_loading || m_settling)
+        return;
+    // A lone lead byte just before the change, or at the end of the text
+    // inserted, may now be followed by a byte that completes it.
+    auto loneLeadEndingAt = [this](std::int64_t p) { return p >= 4 && isLoneLeadPlaceholder(rangePointer(p - 4, 4)); };
+    if (loneLeadEndingAt(change.position))
+        m_loneLeads.push_back(change.position - 4);
+    if (insert && change.length >= 4 && loneLeadEndingAt(change.position + change.length))
+        m_loneLeads.push_back(change.position + change.length - 4);
+}
+
+void EditorArea::settleDecoding(bool joinStep)
+{
+    m_map.catchUp(); // the last change noted too
+    if (m_loneLeads.empty())
+        return;
+    std::vector<std::int64_t> spots;
+    spots.swap(m_loneLeads);
+    // From the end: a fix never moves the spots before it.
+    std::sort(spots.rbegin(), spots.rend());
+    spots.erase(std::unique(spots.begin(), spots.end()), spots.end());
+    const Action action = m_action;
+    const unsigned serial = m_serial;
+    std::optional<ProgramChange> program;
+    if (joinStep && m_undo.canUndo()) {
+        // Part of the change just made: the undo step takes it in.
+        m_action = Action::Other;
+        m_serial = m_undo.stepAction();
+    } else {
+        program.emplace(this);
+    }
+    m_settling = true;
+    for (const std::int64_t at : spots)
+        redecodeFrom(at);
+    m_settling = false;
+    m_loneLeads.clear();
+    m_action = action;
+    m_serial = serial;
+}
+
+void EditorArea::redecodeFrom(std::int64_t at)
+{
+    if (at < 0 || at + 4 > utf8Length() || !isLoneLeadPlaceholder(rangePointer(at, 4)))
+        return;
+    // A line break is never the second byte of a pair: what the change can
+    // alter ends with the line at the latest, and usually a few characters
+    // on, where the bytes read again fall into step with the characters
+    // shown.
+    const std::int64_t lineEnd = sci(Sci::SCI_GETLINEENDPOSITION, static_cast<uintptr_t>(m_view->lineOf(at)));
+    for (std::int64_t window = 64;; window *= 4) {
+        std::int64_t end = std::min(lineEnd, at + window);
+        const char *old = rangePointer(at, end - at);
+        while (end < lineEnd && (static_cast<unsigned char>(old[end - at]) & 0xC0) == 0x80)
+            ++end;
+        old = rangePointer(at, end - at);
+        const QByteArray bytes = bytesOf(at, end);
+        std::vector<cp950::SharedPair> shared;
+        const QByteArray fresh = cp950::toUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), false, shared);
+        // The first CP950 offset past the start where both readings begin a
+        // character; the end of the line is one in both.
+        auto next = [](const char *u, std::int64_t i) {
+            const auto b = static_cast<unsigned char>(u[i]);
+            return i + (b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2);
+        };
+        std::int64_t o = 0, f = 0, oCp = 0, fCp = 0;
+        const std::int64_t oldLength = end - at;
+        bool inStep = false;
+        while (o < oldLength && f < fresh.size()) {
+            if (oCp <= fCp) {
+                const std::int64_t n = next(old, o);
+                oCp += cp950::lengthOfUtf8(old + o, static_cast<std::size_t>(n - o));
+                o = n;
+            } else {
+                const std::int64_t n = next(fresh.constData(), f);
+                fCp += cp950::lengthOfUtf8(fresh.constData() + f, static_cast<std::size_t>(n - f));
+                f = n;
+            }
+            if (oCp == fCp && (o < oldLength || end == lineEnd)) {
+                inStep = true;
+                break;
+            }
+        }
+        if (!inStep && end == lineEnd) {
+            o = oldLength;
+            f = fresh.size();
+            inStep = true;
+        }
+        if (!inStep)
+            continue; // not in step within the window: a wider one
+        if (o == f && std::memcmp(old, fresh.constData(), static_cast<std::size_t>(o)) == 0)
+            return; // reads as it shows
+        // The bytes stay as they are, and so do the CP950 positions of the
+        // caret and the selection's other end.
+        const Pos anchor = toCp950(sci(Sci::SCI_GETANCHOR)), caret = toCp950(sci(Sci::SCI_GETCURRENTPOS));
+        const QByteArray part = fresh.left(f);
+        sci(Sci::SCI_SETTARGETRANGE, static_cast<uintptr_t>(at), at + o);
+        sci(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(part.size()), reinterpret_cast<intptr_t>(part.constData()));
+        std::erase_if(shared, [&](const cp950::SharedPair &p) { return static_cast<std::int64_t>(p.utf8Offset) >= f; });
+        markSharedPairs(at, shared);
+        sci(Sci::SCI_SETSEL, static_cast<uintptr_t>(toUtf8(anchor)), toUtf8(caret));
+        return;
+    }
+}
+
 void EditorArea::onChange(const PositionMap::Change &change)
 {
     const ChangeContext &c = m_change;
     const bool insert = change.kind == PositionMap::Change::Insert;
+    noteLoneLeads(change);
     if (c.byUser) {
         const QByteArray changed(change.utf8, change.length);
         const SingleStepUndo::Kind kind = c.action == Action::Typing     ? SingleStepUndo::Kind::Typing
@@ -227,6 +360,7 @@ void EditorArea::undo()
     markSharedPairs(edit->pos, edit->marks);
     const std::int64_t caret = edit->pos + edit->text.size();
     sci(Sci::SCI_SETSEL, static_cast<uintptr_t>(caret), caret);
+    settleDecoding(true);
 }
 
 // --- shared pairs -----------------------------------------------------------
@@ -347,6 +481,7 @@ void EditorArea::setText(const QByteArray &cp950)
     m_mayHaveSharedPairs = false;
     sci(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), reinterpret_cast<intptr_t>(utf8.constData()));
     markSharedPairs(0, shared);
+    m_loneLeads.clear(); // read whole: it shows as its bytes read
     sci(Sci::SCI_SETSEL, 0, 0);
     setModified(true);
 }
@@ -390,17 +525,18 @@ void EditorArea::insertUtf8AtSelection(const QByteArray &utf8)
     replaceSelectionUtf8(utf8);
 }
 
-void EditorArea::replaceSelectedUtf8(const QByteArray &utf8)
+bool EditorArea::replaceSelectedUtf8(const QByteArray &utf8)
 {
     const std::int64_t a = sci(Sci::SCI_GETSELECTIONSTART), b = sci(Sci::SCI_GETSELECTIONEND);
     if (a == b) {
         insertUtf8AtSelection(utf8);
-        return;
+        return false;
     }
     // Text that goes is never lost: the replacement is the undo step.
     beginUserAction(Action::Other);
     replaceSelectionUtf8(utf8);
     m_action = Action::None;
+    return true;
 }
 
 void EditorArea::deleteSelection()
@@ -408,6 +544,7 @@ void EditorArea::deleteSelection()
     if (sci(Sci::SCI_GETSELECTIONSTART) == sci(Sci::SCI_GETSELECTIONEND))
         return;
     replaceSelectedUtf8(QByteArray());
+    settleDecoding(true);
 }
 
 void EditorArea::replaceSelection(const QByteArray &cp950)
@@ -415,8 +552,9 @@ void EditorArea::replaceSelection(const QByteArray &cp950)
     std::vector<cp950::SharedPair> shared;
     const QByteArray utf8 = cp950::toUtf8(std::string_view(cp950.constData(), cp950.size()), true, shared);
     const std::int64_t at = sci(Sci::SCI_GETSELECTIONSTART);
-    replaceSelectedUtf8(utf8);
+    const bool step = replaceSelectedUtf8(utf8);
     markSharedPairs(at, shared);
+    settleDecoding(step);
 }
 
 void EditorArea::replaceAllText(const QByteArray &cp950)
@@ -424,8 +562,9 @@ void EditorArea::replaceAllText(const QByteArray &cp950)
     std::vector<cp950::SharedPair> shared;
     const QByteArray utf8 = cp950::toUtf8(std::string_view(cp950.constData(), cp950.size()), true, shared);
     sci(Sci::SCI_SETSEL, 0, utf8Length());
-    replaceSelectedUtf8(utf8);
+    const bool step = replaceSelectedUtf8(utf8);
     markSharedPairs(0, shared);
+    settleDecoding(step);
     sci(Sci::SCI_SETSEL, 0, 0);
     setModified(true);
 }
@@ -440,6 +579,7 @@ void EditorArea::appendLine(const QByteArray &cp950Line)
     ProgramChange change(this);
     sci(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(add.size()), reinterpret_cast<intptr_t>(add.constData()));
     markSharedPairs(at, shared);
+    settleDecoding(false);
     sci(Sci::SCI_GOTOPOS, static_cast<uintptr_t>(utf8Length()));
 }
 
@@ -638,6 +778,7 @@ void EditorArea::clearText()
     m_mayHaveSharedPairs = false;
     m_undo.clear();
     setModified(false);
+    m_loneLeads.clear();
 }
 
 // The widget's own clipboard path turns NUL bytes into blanks and knows
@@ -666,6 +807,7 @@ void EditorArea::cut()
     copy();
     beginUserAction(Action::Other);
     replaceSelectionUtf8(QByteArray());
+    settleDecoding(true);
     m_action = Action::None;
     sci(Sci::SCI_SCROLLCARET);
 }
@@ -680,8 +822,9 @@ void EditorArea::paste()
     const std::int64_t at = sci(Sci::SCI_GETSELECTIONSTART);
     beginUserAction(Action::Other);
     replaceSelectionUtf8(utf8);
-    m_action = Action::None;
     markSharedPairs(at, shared);
+    settleDecoding(true);
+    m_action = Action::None;
     sci(Sci::SCI_SCROLLCARET);
 }
 
@@ -768,6 +911,7 @@ void EditorArea::loadText(std::string_view bytes, const std::function<void()> &m
             if (meanwhile && start < n)
                 meanwhile();
         }
+        m_loneLeads.clear();
         sci(Sci::SCI_SETSEL, 0, 0);
     }
 }
@@ -817,6 +961,7 @@ void EditorArea::viewKeyPress(QKeyEvent *e)
             sci(Sci::SCI_SETTARGETRANGE, static_cast<uintptr_t>(a), b);
             sci(Sci::SCI_REPLACETARGET, 1, reinterpret_cast<intptr_t>(tab.constData()));
             sci(Sci::SCI_SETSEL, static_cast<uintptr_t>(a + 1), a + 1);
+            settleDecoding(true);
             m_action = Action::None;
             e->accept();
             return;
@@ -841,6 +986,7 @@ void EditorArea::viewKeyPress(QKeyEvent *e)
     } else {
         m_view->baseKeyPress(e);
     }
+    settleDecoding(true);
     m_action = Action::None;
 }
 
@@ -861,6 +1007,7 @@ void EditorArea::viewInputMethod(QInputMethodEvent *e)
     } else {
         m_view->baseInputMethod(e);
     }
+    settleDecoding(true);
     m_action = Action::None;
 }
 
@@ -877,6 +1024,7 @@ void EditorArea::viewMousePress(QMouseEvent *e)
         m_view->baseMousePress(e); // the middle button pastes
     }
     settleMimeInsert();
+    settleDecoding(true);
     m_action = Action::None;
 }
 
@@ -895,6 +1043,7 @@ void EditorArea::viewMouseRelease(QMouseEvent *e)
 {
     beginUserAction(Action::Other);
     m_view->baseMouseRelease(e);
+    settleDecoding(true);
     m_action = Action::None;
     emit mouseUp(e->button(), e->modifiers(), e->position().toPoint());
 }
@@ -947,6 +1096,7 @@ void EditorArea::viewDrop(QDropEvent *e)
         m_view->baseDrop(e);
     }
     settleMimeInsert();
+    settleDecoding(true);
     m_action = Action::None;
 }
 

@@ -233,8 +233,21 @@ private:
     void beginUserAction(Action kind);
     void insertUtf8AtSelection(const QByteArray &utf8);
     // A command's replacement of the selection: the undo step when it
-    // removes text, no undo record when it only inserts.
-    void replaceSelectedUtf8(const QByteArray &utf8);
+    // removes text (true), no undo record when it only inserts.
+    bool replaceSelectedUtf8(const QByteArray &utf8);
+
+    // A byte that only begins a double-byte character shows as a
+    // placeholder while nothing completes it. An edit right after one may
+    // put a completing byte there: the text from it on is shown again as its
+    // bytes read, so the screen shows what the file will read back as.
+    // Notes where an edit lands after such a byte...
+    void noteLoneLeads(const PositionMap::Change &change);
+    // ...and, once the edit is done, shows the text there as its bytes read:
+    // as part of the undo step just made (joinStep), or as the program's.
+    void settleDecoding(bool joinStep);
+    void redecodeFrom(std::int64_t utf8Position);
+    std::vector<std::int64_t> m_loneLeads;
+    bool m_settling = false;
     // Replaces the selection; the change is the current user action's.
     void replaceSelectionUtf8(const QByteArray &utf8);
     // The clipboard's form of a part of the text: the text for every

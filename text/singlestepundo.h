@@ -60,6 +60,9 @@ public:
 
     void clear() { m_step.reset(); }
     bool canUndo() const { return m_step.has_value(); }
+    // The user action the step belongs to now: a change reported with it
+    // joins the step.
+    unsigned stepAction() const { return m_step ? m_step->action : 0; }
 
     // What undoing means for the text: replace `length` bytes at `pos` by
     // `text`, whose characters at `marks` (offsets from pos) get their marks

@@ -479,3 +479,80 @@ TEST_F(Editor, DroppedOwnDataShowsSharedPairsAsTheirCharacters)
     EXPECT_EQ(e.text(), QByteArray("x\xF9\xFA\xA2\xA4y"));
     expectIndexMatchesText(e);
 }
+
+namespace {
+
+// The characters shown are those the saved bytes read back as.
+void expectShowsWhatItsBytesRead(const EditorArea &e)
+{
+    const QByteArray bytes = e.text();
+    std::vector<cp950::SharedPair> shared;
+    EXPECT_EQ(e.copyText().utf8, cp950::toUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), true, shared))
+        << "bytes " << bytes.toHex(' ').toStdString();
+}
+
+struct LoneLeadRow
+{
+    const char *name;
+    QByteArray loaded;
+    std::function<void(EditorArea &)> edit;
+    QByteArray edited;
+};
+
+void PrintTo(const LoneLeadRow &r, std::ostream *os) { *os << r.name; }
+
+class LoneLeadBytes : public Editor, public ::testing::WithParamInterface<LoneLeadRow>
+{
+};
+
+// A byte that begins a double-byte character but stands alone (A4 here, the
+// first byte of 中) shows as a placeholder. Whatever an edit puts after it
+// may complete it.
+const LoneLeadRow kLoneLeadRows[] = {
+    {"typing_chinese_after_it", QByteArray("x\xA4"),
+     [](EditorArea &e) {
+         e.setSelStart(2);
+         QInputMethodEvent composed; // as an input method types Chinese
+         composed.setCommitString(QStringLiteral("中文"));
+         QApplication::sendEvent(&e, &composed);
+     },
+     QByteArray("x\xA4\xA4\xA4\xA4\xE5")},
+    {"typing_ascii_after_it", QByteArray("abc\xA4"),
+     [](EditorArea &e) { e.setSelStart(4); QTest::keyClicks(&e, "hello"); }, QByteArray("abc\xA4hello")},
+    {"deleting_the_line_break_after_it", QByteArray("\xA4\r\nhi"),
+     [](EditorArea &e) { e.setSelStart(1); QTest::keyClick(&e, Qt::Key_Delete); }, QByteArray("\xA4hi")},
+    {"pasting_it_before_a_letter", QByteArray("hi"),
+     [](EditorArea &e) {
+         QApplication::clipboard()->setMimeData(ownClipboardData("\xA4"));
+         e.setSelStart(0);
+         e.paste();
+     },
+     QByteArray("\xA4hi")},
+    {"a_command_writing_after_it", QByteArray("\xA4\xA4\xA4 "),
+     [](EditorArea &e) { e.select(3, 1); e.replaceSelection("[b]"); }, QByteArray("\xA4\xA4\xA4[b]")},
+};
+
+} // namespace
+
+// Every edit, and every undo of it, leaves the screen showing what the file
+// will read back as.
+TEST_P(LoneLeadBytes, TheScreenShowsWhatTheBytesRead)
+{
+    const LoneLeadRow &r = GetParam();
+    e.loadText(std::string_view(r.loaded.constData(), static_cast<std::size_t>(r.loaded.size())));
+    expectShowsWhatItsBytesRead(e);
+    r.edit(e);
+    ASSERT_EQ(e.text(), r.edited);
+    expectShowsWhatItsBytesRead(e);
+    expectIndexMatchesText(e);
+    e.undo();
+    EXPECT_EQ(e.text(), r.loaded);
+    expectShowsWhatItsBytesRead(e);
+    e.undo();
+    EXPECT_EQ(e.text(), r.edited);
+    expectShowsWhatItsBytesRead(e);
+    expectIndexMatchesText(e);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, LoneLeadBytes, ::testing::ValuesIn(kLoneLeadRows),
+                         [](const ::testing::TestParamInfo<LoneLeadRow> &info) { return std::string(info.param.name); });
