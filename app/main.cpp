@@ -63,13 +63,12 @@ int answerCommandLine(const CommandLine &commandLine)
 }
 
 // Unsaved text outlives a crash, a kill and the end of the session: it is
-// kept in snapshots, offered back at the next start, and a termination
+// kept in snapshots (offered back at the next start), and a termination
 // signal or the session's end keeps it and ends the program normally.
 void keepUnsavedText(QApplication &app)
 {
     Form1->keepSnapshots(defaultSnapshotFolder());
     endNormallyOnTermination(app, [] { Form1->recovery()->keepNow(); });
-    QTimer::singleShot(0, Form1, &TForm1::offerRecoveredText);
 }
 
 } // namespace
@@ -93,11 +92,11 @@ int main(int argc, char **argv)
     Form1->show();
     // The hidden windows are made while the window system maps the main one.
     QTimer::singleShot(0, &app, createSecondaryForms);
-    // A file from the desktop opens once the window is up, as the open
-    // command opens it (a failure shows its error box).
-    if (!commandLine.file.isEmpty())
-        QTimer::singleShot(0, Form1, [file = commandLine.file] { Form1->openGivenFile(file); });
     keepUnsavedText(app);
+    // Once the window is up: the text an earlier instance left unsaved is
+    // offered back, then a file from the desktop opens as the open command
+    // opens it (a failure shows its error box).
+    QTimer::singleShot(0, Form1, [file = commandLine.file] { Form1->startUp(file); });
     const int rc = app.exec();
     Form1->recovery()->finish();
     delete Form3;

@@ -218,6 +218,11 @@ public:
     RecoveryKeeper *recovery() const { return m_recovery.get(); }
     // Offers the text that earlier instances left unsaved.
     void offerRecoveredText();
+    // The start's own steps, one after the other and never one inside
+    // another: the text left unsaved is offered first, then a file the
+    // desktop handed over (none when empty) opens as the open command opens
+    // it, after the unsaved-text question if a restored text is in the way.
+    void startUp(const QString &givenFile);
     // A snapshot's text, path and caption come back; the text counts as changed.
     void restoreSnapshot(const Snapshot &s);
 

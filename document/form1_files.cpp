@@ -112,6 +112,16 @@ void TForm1::offerRecoveredText()
                              [this](const Snapshot &s) { restoreSnapshot(s); });
 }
 
+void TForm1::startUp(const QString &givenFile)
+{
+    // Loading a file turns the event loop; a restore question let in there
+    // would put its text into the editor in the middle of the load, and the
+    // load would then pass the restored text off as the file's.
+    offerRecoveredText();
+    if (!givenFile.isEmpty())
+        openGivenFile(givenFile);
+}
+
 void TForm1::restoreSnapshot(const Snapshot &s)
 {
     Memo1->setText(s.bytes); // marks the text changed: it was never saved

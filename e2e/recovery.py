@@ -55,3 +55,34 @@ def answer(s, restore):
     s.key("Return" if restore else "Escape")
     s.wait_gone(box)
     return box
+
+
+OPEN_CAPTION = "開啟舊檔-確認視窗"
+CLOSE_CAPTION = "關閉程式-確認視窗"
+
+
+def kill_with_unsaved_text(s, typed):
+    """Types `typed` (ASCII) into a fresh untitled document, waits until a
+    snapshot keeps it and kills the program with SIGKILL."""
+    from mainwindow import MainWindow
+    import signal
+    w = MainWindow.wait(s)
+    w.start_text(typed)
+    wait_kept(s, typed.encode())
+    s.app.send_signal(signal.SIGKILL)
+    s.wait_exit()
+
+
+def restart_with_file(s, name, contents):
+    """Writes `contents` into `name` in the home folder and starts the program
+    again with it on the command line, as a file manager does after a crash;
+    the restore question is answered with OK. Returns the open question that
+    must follow: the restored text is unsaved."""
+    import os
+    with open(os.path.join(s.env["HOME"], name), "wb") as f:
+        f.write(contents)
+    s.start_program([name])
+    answer(s, restore=True)
+    box = s.wait_for_window(title=OPEN_CAPTION, timeout=20)
+    s.wait_active(box)
+    return box

@@ -162,6 +162,51 @@ TEST_F(Recovery, ClosingAfterTheQuestionLeavesNothingCancellingKeepsIt)
     EXPECT_TRUE(everything().isEmpty()) << qPrintable(everything().join(u' '));
 }
 
+TEST_F(Recovery, RestoredTextComesFirstAndTheGivenFileOpensAfterTheUnsavedTextQuestion)
+{
+    // A small file, and one that goes into the editor in parts (more than
+    // the 2 MB load slice), the event loop turning in between.
+    const QByteArray line = "a line of the given file\r\n";
+    const QByteArray large = line.repeated((2 << 20) / line.size() + 2);
+    const Snapshot left{"restored text", std::nullopt, kTaken};
+    const QString path = root.filePath(QStringLiteral("other.txt"));
+    for (const QByteArray &contents : {QByteArray("other file"), large}) {
+        for (const bool open : {false, true}) {
+            const std::string what = std::to_string(contents.size()) + (open ? " bytes, opened" : " bytes, kept");
+            memo().setModified(false);
+            form->N7->trigger();
+            form->recovery()->writer().flush();
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(contents);
+            file.close();
+            leaveSnapshot(left);
+            prompter.clear();
+            prompter.confirmations = {true, open}; // restore; then go on to the file or not
+
+            form->startUp(path);
+            form->recovery()->writer().flush();
+
+            ASSERT_EQ(prompter.boxes().size(), 2u) << what;
+            EXPECT_EQ(prompter.boxes()[0].caption, QStringLiteral("復原未存檔的文字")) << what;
+            EXPECT_EQ(prompter.boxes()[1].caption, QStringLiteral("開啟舊檔-確認視窗")) << what;
+            if (open) {
+                EXPECT_EQ(memo().text(), contents) << what;
+                EXPECT_FALSE(memo().isModified()) << what;
+                EXPECT_EQ(form->windowTitle(), QStringLiteral("Plumora 3.0--other.txt")) << what;
+                EXPECT_TRUE(snapshots().isEmpty()) << what; // the restored text was let go
+            } else {
+                EXPECT_EQ(memo().text(), left.bytes) << what;
+                EXPECT_TRUE(memo().isModified()) << what;
+                EXPECT_EQ(form->windowTitle(), QStringLiteral("Plumora 3.0--未命名")) << what;
+                const std::optional<Snapshot> s = kept();
+                ASSERT_TRUE(s) << what;
+                EXPECT_EQ(s->bytes, left.bytes) << what;
+            }
+        }
+    }
+}
+
 // --- termination signals ----------------------------------------------------------
 
 class Termination : public Recovery
