@@ -3,6 +3,7 @@
 #include "app/commandline.h"
 #include "app/errorbox.h"
 #include "app/forms.h"
+#include "app/sessionclient.h"
 #include "app/termination.h"
 #include "app/tform1.h"
 #include "app/translations.h"
@@ -64,11 +65,19 @@ int answerCommandLine(const CommandLine &commandLine)
 
 // Unsaved text outlives a crash, a kill and the end of the session: it is
 // kept in snapshots (offered back at the next start), and a termination
-// signal or the session's end keeps it and ends the program normally.
+// signal or the session's end keeps it and ends the program normally. A
+// checkpoint of the session keeps it, and the program goes on.
 void keepUnsavedText(QApplication &app)
 {
     Form1->keepSnapshots(defaultSnapshotFolder());
+    const auto end = [] {
+        Form1->recovery()->keepNow();
+        QCoreApplication::exit(0); // as at a signal: no window may refuse now
+    };
     endNormallyOnTermination(app, [] { Form1->recovery()->keepNow(); });
+    new SessionClient({[] { return Form1->recovery()->keepForSession(); },
+                       [] { return Form1->letTextGoAtSessionEnd(); }, end},
+                      &app);
 }
 
 } // namespace
@@ -82,6 +91,7 @@ int main(int argc, char **argv)
     if (const int rc = answerCommandLine(commandLine); rc >= 0)
         return rc;
 
+    SessionClient::replaceToolkitClient();
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plumora 3.0"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.plumora.Plumora"));

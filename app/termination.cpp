@@ -1,7 +1,6 @@
 #include "app/termination.h"
 
 #include <QApplication>
-#include <QSessionManager>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -72,8 +71,5 @@ TerminationSignals *endNormallyOnTermination(QApplication &app, std::function<vo
     };
     auto *catcher = new TerminationSignals(&app);
     QObject::connect(catcher, &TerminationSignals::received, &app, [end] { end(); });
-    // The session manager asks for the data first; the program keeps its
-    // text then, and ends without any question that would hold up the logout.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [end](QSessionManager &) { end(); });
     return catcher;
 }

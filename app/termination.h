@@ -1,4 +1,4 @@
-// Ending by a signal or with the desktop session, without losing the text.
+// Ending by a signal, without losing the text.
 //
 // SIGTERM (what a logout or `kill` sends), SIGHUP and SIGINT would end the
 // process on the spot: no destructor runs, the unsaved text is gone and the
@@ -32,6 +32,7 @@ private:
 };
 
 // The program keeps its text (keepText) and ends normally, exit code 0, on
-// any of the signals above and at the end of the desktop session.
+// any of the signals above. (The end of the desktop session comes through
+// SessionClient.)
 // Returns the signal catcher, which the application owns.
 TerminationSignals *endNormallyOnTermination(QApplication &app, std::function<void()> keepText);

@@ -225,6 +225,9 @@ public:
     void startUp(const QString &givenFile);
     // A snapshot's text, path and caption come back; the text counts as changed.
     void restoreSnapshot(const Snapshot &s);
+    // The session ends and the unsaved text could not be kept: the
+    // unsaved-text question; true when the user lets the text go.
+    bool letTextGoAtSessionEnd();
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -92,6 +92,15 @@ void TForm1::closeEvent(QCloseEvent *e)
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
+bool TForm1::letTextGoAtSessionEnd()
+{
+    if (!confirmClose())
+        return false;
+    if (m_recovery)
+        m_recovery->discard();
+    return true;
+}
+
 void TForm1::keepSnapshots(const QString &folder, int pauseMs, int longestMs)
 {
     m_recovery = std::make_unique<RecoveryKeeper>(*Memo1, CurrentFile, folder,

@@ -128,6 +128,16 @@ void RecoveryKeeper::keepNow()
         m_writer.removeNow();
 }
 
+bool RecoveryKeeper::keepForSession()
+{
+    if (m_ending || m_discarded || !m_editor.isModified())
+        return true;
+    m_pause.stop();
+    m_longest.stop();
+    cancelCopy();
+    return m_writer.writeNow({m_editor.text(), m_currentFile, QDateTime::currentDateTimeUtc()});
+}
+
 void RecoveryKeeper::finish()
 {
     m_pause.stop();

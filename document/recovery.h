@@ -50,6 +50,10 @@ public:
     // is written at once, on this thread, and kept for the next start.
     void keepNow();
     bool ending() const { return m_ending; }
+    // The session manager saves the session (a checkpoint, or before a
+    // logout): the snapshot is written at once, on this thread, and the
+    // program goes on. False when unsaved text could not be kept.
+    bool keepForSession();
     // A normal end of the program: a clean or discarded text leaves nothing
     // behind; any other unsaved text is kept.
     void finish();

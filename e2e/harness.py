@@ -14,11 +14,13 @@ geometry), xclip (clipboard) and ImageMagick's import (screenshots, pixels).
 
 import ctypes
 import os
+import queue
 import re
 import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -160,6 +162,42 @@ class Pixels:
         return Pixels(x, y, width, height, blob[m.end():m.end() + 3 * width * height])
 
 
+class SessionManager:
+    """The test session manager (sessionmanager.c, built beside the program):
+    commands go to its standard input, and what its clients do comes back a
+    line at a time (see the top of sessionmanager.c for both)."""
+
+    def __init__(self, proc):
+        self.proc = proc
+        self.lines = queue.Queue()
+        self.seen = []
+        threading.Thread(target=self._read, daemon=True).start()
+        first = self.expect("SESSION_MANAGER ")
+        self.address = first.split(" ", 1)[1]
+
+    def _read(self):
+        for raw in self.proc.stdout:
+            self.lines.put(raw.decode("utf-8", "replace").rstrip("\n"))
+
+    def send(self, command):
+        self.proc.stdin.write(command.encode() + b"\n")
+        self.proc.stdin.flush()
+
+    def expect(self, prefix, timeout=10.0):
+        """Waits for the next line that starts with `prefix`; returns it."""
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            try:
+                line = self.lines.get(timeout=max(left, 0.01))
+            except queue.Empty:
+                raise E2ETimeout(f"the session manager did not say {prefix!r} within {timeout:.0f} s; "
+                                 f"it said {self.seen!r}") from None
+            self.seen.append(line)
+            if line.startswith(prefix):
+                return line
+
+
 class Session:
     """One run of the program on a private X server.
 
@@ -167,7 +205,8 @@ class Session:
     screen and the logs of the program and the X tools are saved into the
     artifacts folder and their paths printed."""
 
-    def __init__(self, program, artifacts, name, tray=False, timeout=120.0, arguments=None, accessibility=False):
+    def __init__(self, program, artifacts, name, tray=False, timeout=120.0, arguments=None, accessibility=False,
+                 session_manager=False):
         missing = [t for t in REQUIRED_TOOLS + (("trayer",) if tray else ()) if not shutil.which(t)]
         if missing:
             raise E2EFailure("missing tools: " + ", ".join(missing) + " (scripts/install-deps.sh installs them)")
@@ -182,6 +221,9 @@ class Session:
         # A private session bus on which the accessibility bus starts, and
         # the program's accessibility switched on, as under a screen reader.
         self.accessibility = accessibility
+        # A desktop session manager (SessionManager) that the program joins.
+        self.with_session_manager = session_manager
+        self.session_manager = None
         self.bus = None
         self.tmp = None
         self.display = None
@@ -205,6 +247,8 @@ class Session:
                 self._start_tray()
             if self.accessibility:
                 self._start_session_bus()
+            if self.with_session_manager:
+                self._start_session_manager()
             self._start_program()
         except BaseException:
             signal.setitimer(signal.ITIMER_REAL, 0)
@@ -299,6 +343,16 @@ class Session:
         self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + socket
         self.env.pop("NO_AT_BRIDGE", None)
         self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+
+    def _start_session_manager(self):
+        program = os.path.join(os.path.dirname(self.program), "plumora_test_session_manager")
+        log = open(os.path.join(self.tmp, "session-manager.log"), "wb")
+        proc = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log,
+                                env=self.env, preexec_fn=die_with_parent)
+        log.close()
+        self.procs.append(("session-manager", proc))
+        self.session_manager = SessionManager(proc)
+        self.env["SESSION_MANAGER"] = self.session_manager.address
 
     def start_tray_host(self):
         """Starts a tray host (trayer) now, for a case that begins without one."""

@@ -5,7 +5,8 @@ Each case is a file cases/<name>.py with a function run(session) (see
 harness.Session) and optionally TRAY = True (start a tray host) and
 TIMEOUT = seconds, and ARGUMENTS (the program's command line: a list, or a
 function of the private home folder that returns one) and ACCESSIBILITY =
-True (a private session bus with the accessibility bus). Every run of a case gets its own X server.
+True (a private session bus with the accessibility bus) and SESSION_MANAGER =
+True (a desktop session manager that the program joins, harness.SessionManager). Every run of a case gets its own X server.
 
     run_e2e.py --program build/bin/plumora --artifacts build/e2e-artifacts [--repeat N] [case ...]
 
@@ -49,7 +50,8 @@ def run_one(module, name, args):
     session = harness.Session(args.program, args.artifacts, name, tray=getattr(module, "TRAY", False),
                               timeout=getattr(module, "TIMEOUT", args.timeout),
                               arguments=getattr(module, "ARGUMENTS", None),
-                              accessibility=getattr(module, "ACCESSIBILITY", False))
+                              accessibility=getattr(module, "ACCESSIBILITY", False),
+                              session_manager=getattr(module, "SESSION_MANAGER", False))
     with session:
         module.run(session)
 

@@ -11,6 +11,9 @@ PKGS=(
   libqscintilla2-qt6-dev
   patch
   libicu-dev
+  # The desktop session's manager (XSMP): the program's client and the
+  # end-to-end cases' test manager.
+  libsm-dev libice-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgl-dev libglx-dev libegl-dev libxkbcommon-dev libxcb1-dev
   fonts-arphic-uming
