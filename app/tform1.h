@@ -34,6 +34,7 @@ class TImageList;
 class KeyRouter;
 class FileCommands;
 class RecoveryKeeper;
+class SnapshotNotice;
 struct Snapshot;
 class Prompter;
 
@@ -216,6 +217,9 @@ public:
     // change after pauseMs, and a change waits at most longestMs for one.
     void keepSnapshots(const QString &folder, int pauseMs = 2000, int longestMs = 30000);
     RecoveryKeeper *recovery() const { return m_recovery.get(); }
+    // In the status bar, shown only while snapshots cannot be written and
+    // shortly once they are again; null until keepSnapshots.
+    SnapshotNotice *snapshotNotice() const { return m_snapshotNotice; }
     // Offers the text that earlier instances left unsaved.
     void offerRecoveredText();
     // The start's own steps, one after the other and never one inside
@@ -274,6 +278,7 @@ private:
     KeyRouter *m_keyRouter = nullptr;
     std::unique_ptr<FileCommands> m_files;
     std::unique_ptr<RecoveryKeeper> m_recovery;
+    SnapshotNotice *m_snapshotNotice = nullptr;
     // After a file command: a clean text needs no snapshot.
     void settleRecovery();
     bool m_shown = false;

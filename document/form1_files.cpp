@@ -1,5 +1,6 @@
 // TForm1's document-file handlers, the question before closing, and the
 // snapshots that keep unsaved text through an abnormal end.
+#include "app/snapshotnotice.h"
 #include "app/tform1.h"
 #include "document/filecommands.h"
 #include "document/recovery.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QStatusBar>
 
 #include <functional>
 
@@ -105,6 +107,15 @@ void TForm1::keepSnapshots(const QString &folder, int pauseMs, int longestMs)
 {
     m_recovery = std::make_unique<RecoveryKeeper>(*Memo1, CurrentFile, folder,
                                                   RecoveryKeeper::Timing{pauseMs, longestMs});
+    // The writer hears once when snapshots stop working, and once when they
+    // work again; until then the status bar looks as it always does.
+    if (!m_snapshotNotice) {
+        m_snapshotNotice = new SnapshotNotice(StatusBar1);
+        StatusBar1->addPermanentWidget(m_snapshotNotice);
+    }
+    m_snapshotNotice->report(true);
+    m_snapshotNotice->hide();
+    connect(m_recovery.get(), &RecoveryKeeper::snapshotsWorkChanged, m_snapshotNotice, &SnapshotNotice::report);
 }
 
 void TForm1::settleRecovery()

@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 
 RecoveryKeeper::RecoveryKeeper(EditorArea &editor, const std::optional<QString> &currentFile,
@@ -21,6 +22,20 @@ RecoveryKeeper::RecoveryKeeper(EditorArea &editor, const std::optional<QString> 
     connect(&m_pause, &QTimer::timeout, this, &RecoveryKeeper::startSnapshot);
     connect(&m_longest, &QTimer::timeout, this, &RecoveryKeeper::startSnapshot);
     connect(&m_slicer, &QTimer::timeout, this, &RecoveryKeeper::copySlice);
+    // A snapshot past the file-size limit fails like one on a full disk,
+    // instead of ending the program with its text.
+    std::signal(SIGXFSZ, SIG_IGN);
+    m_writer.setWriteReport([this](bool written) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, written] {
+                if (written == m_snapshotsWork)
+                    return;
+                m_snapshotsWork = written;
+                emit snapshotsWorkChanged(written);
+            },
+            Qt::QueuedConnection);
+    });
     // Every change of the text, whoever makes it: typing, commands, undo.
     connect(&m_editor, &EditorArea::textChanging, this, [this](std::int64_t position) { onChanged(position); });
 }

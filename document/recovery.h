@@ -75,6 +75,14 @@ public:
     SnapshotStore &store() { return m_store; }
     SnapshotWriter &writer() { return m_writer; }
 
+    // Whether the last snapshot could be written (true before the first).
+    bool snapshotsWork() const { return m_snapshotsWork; }
+
+signals:
+    // Snapshots stopped being written (false) or are written again (true):
+    // once at each change, on this object's thread.
+    void snapshotsWorkChanged(bool working);
+
 private:
     void onChanged(qsizetype position);
     void copySlice();
@@ -98,6 +106,7 @@ private:
     QTimer m_slicer;
     bool m_ending = false;
     bool m_discarded = false;
+    bool m_snapshotsWork = true;
 };
 
 // The question at start, in the program's language: restore the text that

@@ -349,8 +349,9 @@ void SnapshotWriter::run()
                 m_applied = job.serial;
                 if (job.remove)
                     m_store.remove();
-                else
-                    m_store.write({job.request.bytes(), job.request.file, job.request.taken});
+                else if (const bool ok = m_store.write({job.request.bytes(), job.request.file, job.request.taken});
+                         m_report)
+                    m_report(ok);
             }
         }
         // Let go of the request's buffer before anyone hears it is done: the
@@ -380,6 +381,8 @@ bool SnapshotWriter::writeNow(const Snapshot &s)
         m_applied = serial;
         ok = m_store.write(s);
     }
+    if (m_report)
+        m_report(ok);
     {
         std::lock_guard lock(m_mutex);
         m_doneSerial = std::max(m_doneSerial, serial);

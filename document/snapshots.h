@@ -137,6 +137,10 @@ public:
     // Requests carried out so far (for tests and the benchmark).
     std::uint64_t completed() const;
 
+    // Told after every snapshot written or not written (false), on the
+    // thread that wrote it. Set before the first request.
+    void setWriteReport(std::function<void(bool written)> report) { m_report = std::move(report); }
+
 private:
     struct Job
     {
@@ -157,5 +161,6 @@ private:
     std::mutex m_io;                // one file operation at a time
     std::uint64_t m_applied = 0;    // the newest request on disk (under m_io)
     bool m_stop = false;
+    std::function<void(bool)> m_report;
     std::thread m_thread;
 };

@@ -1,17 +1,23 @@
 // Unsaved text through the main window: restoring a snapshot at start, the
 // file commands and closing removing it, and the termination signals keeping
 // it while the program ends through its ordinary exit.
+#include "app/snapshotnotice.h"
 #include "app/termination.h"
 #include "document/recovery.h"
 #include "support/mainwindow.h"
 
 #include <QDir>
+#include <QStatusBar>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <csignal>
+#include <iostream>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -205,6 +211,111 @@ TEST_F(Recovery, RestoredTextComesFirstAndTheGivenFileOpensAfterTheUnsavedTextQu
             }
         }
     }
+}
+
+// --- when snapshots cannot be written ------------------------------------------
+
+TEST_F(Recovery, TheWriterHearsOnceWhenSnapshotsStopAndOnceWhenTheyWorkAgain)
+{
+    SnapshotNotice &notice = *form->snapshotNotice();
+    notice.setRecoveredShownFor(50);
+    const QByteArray dir = QFile::encodeName(folder());
+    const auto makeFolder = [&] { return QDir().mkpath(folder()); };
+    const auto unmount = [&] { ::umount2(dir.constData(), MNT_DETACH); };
+    rlimit fileSize{};
+    ::getrlimit(RLIMIT_FSIZE, &fileSize);
+    // Each way the state folder cannot take a snapshot that can be made
+    // here; a row that cannot be made (no right to mount) is left out.
+    const struct
+    {
+        const char *what;
+        std::function<bool()> spoil;
+        std::function<void()> mend;
+    } rows[] = {
+        {"a file in the folder's place",
+         [&] {
+             QDir().mkpath(QFileInfo(folder()).path());
+             QFile f(folder());
+             return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+         },
+         [&] { QFile::remove(folder()); }},
+        {"a folder of another user",
+         [&] { return makeFolder() && ::chown(dir.constData(), 65534, 65534) == 0; },
+         [&] { [[maybe_unused]] const int rc = ::chown(dir.constData(), ::geteuid(), ::getegid()); }},
+        {"a read-only file system",
+         [&] {
+             if (!makeFolder() || ::mount(dir.constData(), dir.constData(), nullptr, MS_BIND, nullptr) != 0)
+                 return false;
+             if (::mount(nullptr, dir.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0)
+                 return true;
+             unmount();
+             return false;
+         },
+         unmount},
+        {"a full disk",
+         [&] { return makeFolder() && ::mount("tmpfs", dir.constData(), "tmpfs", 0, "size=16k,mode=0700") == 0; },
+         unmount},
+        {"the file-size limit",
+         [&] {
+             const rlimit small{4096, fileSize.rlim_max};
+             return ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+         },
+         [&] { ::setrlimit(RLIMIT_FSIZE, &fileSize); }},
+    };
+    // More than the full disk or the limit has room for.
+    const QByteArray text = QByteArray(64 << 10, 'x');
+    for (const auto &row : rows) {
+        memo().setModified(false);
+        form->N7->trigger();
+        form->recovery()->writer().flush();
+        QApplication::processEvents();
+        QDir(folder()).removeRecursively();
+        QFile::remove(folder());
+        if (!row.spoil()) {
+            std::cout << "[ LEFT OUT ] " << row.what << ": cannot be made here\n";
+            continue;
+        }
+        int stopped = 0, working = 0;
+        const QMetaObject::Connection counting = QObject::connect(
+            form->recovery(), &RecoveryKeeper::snapshotsWorkChanged, [&](bool ok) { ++(ok ? working : stopped); });
+
+        memo().setText(text + row.what);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return notice.isVisible(); }, 5000)) << row.what;
+        EXPECT_EQ(notice.text(), SnapshotNotice::failingText()) << row.what;
+        EXPECT_TRUE(form->StatusPanel0->isVisible()) << row.what; // the caret field stays
+        // Another snapshot that fails says nothing new.
+        const std::uint64_t before = form->recovery()->writer().completed();
+        type("y");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->recovery()->writer().completed() > before; }, 5000));
+        QApplication::processEvents();
+        EXPECT_EQ(stopped, 1) << row.what;
+        EXPECT_TRUE(notice.isVisible()) << row.what;
+
+        row.mend();
+        type("z");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return notice.text() == SnapshotNotice::recoveredText(); }, 5000))
+            << row.what;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return notice.isHidden(); }, 5000)) << row.what;
+        EXPECT_EQ(working, 1) << row.what;
+        EXPECT_EQ(stopped, 1) << row.what;
+        const std::optional<Snapshot> s = kept();
+        ASSERT_TRUE(s) << row.what;
+        EXPECT_TRUE(s->bytes.endsWith("z")) << row.what;
+        QObject::disconnect(counting);
+    }
+}
+
+TEST_F(Recovery, WhileSnapshotsWorkTheWindowLooksAsWithoutThem)
+{
+    TForm1 plain(&prompter);
+    plain.resize(form->size());
+    plain.show();
+    typeUntilKept("kept");
+    QApplication::processEvents();
+    EXPECT_TRUE(form->snapshotNotice()->isHidden());
+    EXPECT_EQ(form->StatusPanel0->geometry(), plain.StatusPanel0->geometry());
+    EXPECT_EQ(form->StatusBar1->geometry(), plain.StatusBar1->geometry());
+    EXPECT_EQ(form->Memo1->geometry(), plain.Memo1->geometry());
 }
 
 // --- termination signals ----------------------------------------------------------
