@@ -18,13 +18,17 @@
  *        quit
  *
  * Any connection is accepted (host-based authentication says yes), so no
- * ICE authority file is needed. The listening sockets go with the process.
+ * ICE authority file is needed. Its listening sockets are removed when it
+ * ends, on "quit", at the end of its input or on SIGTERM.
  */
+#define _POSIX_C_SOURCE 200809L
+
 #include <X11/ICE/ICElib.h>
 #include <X11/ICE/ICEutil.h>
 #include <X11/SM/SMlib.h>
 
 #include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -32,6 +36,10 @@
 
 #define MAX_CLIENTS 8
 #define MAX_LISTEN 8
+
+static volatile sig_atomic_t stopping;
+
+static void stop(int signo) { (void)signo, stopping = 1; }
 
 static SmsConn clients[MAX_CLIENTS];
 static IceConn connections[MAX_CLIENTS];
@@ -194,6 +202,10 @@ int main(void)
 {
     char error[256] = "";
     IceSetIOErrorHandler(ignoreIoError);
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = stop; /* no SA_RESTART: poll() returns */
+    sigaction(SIGTERM, &sa, NULL);
     if (!SmsInitialize("Plumora tests", "1.0", newClient, NULL, acceptAnyHost, sizeof error, error)) {
         fprintf(stderr, "SmsInitialize: %s\n", error);
         return 1;
@@ -226,6 +238,8 @@ int main(void)
             polled[m++] = connections[i];
         for (int i = 0; i < m; ++i)
             fds[n++] = (struct pollfd){.fd = IceConnectionNumber(polled[i]), .events = POLLIN};
+        if (stopping)
+            break;
         if (poll(fds, (nfds_t)n, -1) < 0)
             continue;
         if (fds[0].revents) {
