@@ -154,6 +154,28 @@ void userChange(Model &m, Model::Last kind, const std::string &before)
     m.caretMoved = false;
 }
 
+// The caret never stands inside a character: where an edit made the byte
+// before it begin a pair with the byte after it, it stands before the pair.
+void snapCaret(Model &m)
+{
+    if (m.selLength != 0 || m.selStart == 0 || m.selStart >= m.text.size())
+        return;
+    std::vector<cp950::SharedPair> shared;
+    const QByteArray u = cp950::toUtf8(m.text, true, shared);
+    std::size_t cp = 0;
+    for (qsizetype i = 0; i < u.size();) {
+        const auto b = static_cast<unsigned char>(u[i]);
+        const qsizetype n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        const auto len = static_cast<std::size_t>(cp950::lengthOfUtf8(u.constData() + i, static_cast<std::size_t>(n)));
+        if (cp + len > m.selStart) {
+            m.selStart = cp;
+            return;
+        }
+        cp += len;
+        i += n;
+    }
+}
+
 void replaceSelection(Model &m, const std::string &with)
 {
     m.text = m.text.substr(0, m.selStart) + with + m.text.substr(m.selStart + m.selLength);
@@ -318,6 +340,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             }
             break;
         }
+        snapCaret(m);
     }
     return 0;
 }
