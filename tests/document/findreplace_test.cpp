@@ -117,9 +117,10 @@ TEST_P(FindReplaceCommands, Steps)
             modified = true;
         }
         EXPECT_EQ(editor.text(), text);
-        // A replacement marks the text modified and leaves nothing to undo.
+        // A replacement marks the text modified and is the undo step: the
+        // occurrence it replaced is never lost.
         EXPECT_EQ(editor.isModified(), modified);
-        EXPECT_FALSE(editor.canUndo());
+        EXPECT_EQ(editor.canUndo(), modified);
         if (!s.message) {
             EXPECT_EQ(prompter.boxes().size(), boxesBefore);
             continue;
