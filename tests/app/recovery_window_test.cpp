@@ -300,7 +300,7 @@ TEST_F(Recovery, TheWriterHearsOnceWhenSnapshotsStopAndOnceWhenTheyWorkAgain)
         EXPECT_EQ(stopped, 1) << row.what;
         const std::optional<Snapshot> s = kept();
         ASSERT_TRUE(s) << row.what;
-        EXPECT_TRUE(s->bytes.endsWith("z")) << row.what;
+        EXPECT_TRUE(s->bytes.startsWith("yz")) << row.what; // typed at the caret, at the start
         QObject::disconnect(counting);
     }
 }
