@@ -169,50 +169,55 @@ void EditorArea::onModified(int position, int type, int length)
 
 namespace {
 
-// Whether the four UTF-8 bytes at s are the placeholder of a byte that can
-// begin a double-byte character (one standing alone: a pair's lead byte
-// whose second byte is missing).
-bool isLoneLeadPlaceholder(const char *s)
+// Whether the four UTF-8 bytes at s are the placeholder of a byte that is
+// no character by itself: a lead byte standing alone, one half of two bytes
+// that make no character, or a byte no text holds.
+bool isPlaceholderAt(const char *s)
 {
     const auto *u = reinterpret_cast<const unsigned char *>(s);
-    if (u[0] != 0xF3 || u[1] != 0xB0 || (u[2] != 0x82 && u[2] != 0x83))
-        return false;
-    return cp950::isLeadByte(static_cast<unsigned char>(((u[2] & 0x3F) << 6) | (u[3] & 0x3F)));
+    return u[0] == 0xF3 && u[1] == 0xB0 && (u[2] >= 0x80 && u[2] <= 0x83);
 }
 
 } // namespace
 
-void EditorArea::noteLoneLeads(const PositionMap::Change &change)
+void EditorArea::noteEditPoints(const PositionMap::Change &change)
 {
     const bool insert = change.kind == PositionMap::Change::Insert;
     // Earlier notes of this action move with the text.
-    for (std::int64_t &at : m_loneLeads) {
+    for (std::int64_t &at : m_editPoints) {
         if (insert && change.position <= at)
             at += change.length;
         else if (!insert && change.position + change.length <= at)
             at -= change.length;
-        else if (!insert && change.position < at + 4)
-            at = -1; // taken out
+        else if (!insert && change.position < at)
+            at = change.position;
     }
-    std::erase(m_loneLeads, -1);
     if (m_loading || m_settling)
         return;
-    // A lone lead byte just before the change, or at the end of the text
-    // inserted, may now be followed by a byte that completes it.
-    auto loneLeadEndingAt = [this](std::int64_t p) { return p >= 4 && isLoneLeadPlaceholder(rangePointer(p - 4, 4)); };
-    if (loneLeadEndingAt(change.position))
-        m_loneLeads.push_back(change.position - 4);
-    if (insert && change.length >= 4 && loneLeadEndingAt(change.position + change.length))
-        m_loneLeads.push_back(change.position + change.length - 4);
+    // How bytes read depends on the bytes before them only through bytes
+    // that are no character by themselves: an edit next to one of those may
+    // change how the text around it reads.
+    const std::int64_t n = utf8Length();
+    auto placeholderEndingAt = [&](std::int64_t p) { return p >= 4 && p <= n && isPlaceholderAt(rangePointer(p - 4, 4)); };
+    auto placeholderStartingAt = [&](std::int64_t p) { return p >= 0 && p + 4 <= n && isPlaceholderAt(rangePointer(p, 4)); };
+    const std::int64_t end = change.position + change.length;
+    if (insert) {
+        if (placeholderEndingAt(change.position) || placeholderStartingAt(change.position))
+            m_editPoints.push_back(change.position);
+        if (placeholderEndingAt(end) || placeholderStartingAt(end))
+            m_editPoints.push_back(end);
+    } else if (placeholderEndingAt(change.position) || placeholderStartingAt(end)) {
+        m_editPoints.push_back(change.position); // still before the removal: what follows it comes next
+    }
 }
 
 void EditorArea::settleDecoding(bool joinStep)
 {
     m_map.catchUp(); // the last change noted too
-    if (m_loneLeads.empty())
+    if (m_editPoints.empty())
         return;
     std::vector<std::int64_t> spots;
-    spots.swap(m_loneLeads);
+    spots.swap(m_editPoints);
     // From the end: a fix never moves the spots before it.
     std::sort(spots.rbegin(), spots.rend());
     spots.erase(std::unique(spots.begin(), spots.end()), spots.end());
@@ -227,83 +232,77 @@ void EditorArea::settleDecoding(bool joinStep)
         program.emplace(this);
     }
     m_settling = true;
-    for (const std::int64_t at : spots)
-        redecodeFrom(at);
+    // A point inside the part an earlier one looked at is settled with it.
+    std::int64_t settledFrom = std::numeric_limits<std::int64_t>::max();
+    for (const std::int64_t at : spots) {
+        if (at < settledFrom)
+            settledFrom = redecodeAround(at);
+    }
     m_settling = false;
-    m_loneLeads.clear();
+    m_editPoints.clear();
     m_action = action;
     m_serial = serial;
 }
 
-void EditorArea::redecodeFrom(std::int64_t at)
+std::int64_t EditorArea::redecodeAround(std::int64_t at)
 {
-    if (at < 0 || at + 4 > utf8Length() || !isLoneLeadPlaceholder(rangePointer(at, 4)))
-        return;
-    // A line break is never the second byte of a pair: what the change can
-    // alter ends with the line at the latest, and usually a few characters
-    // on, where the bytes read again fall into step with the characters
-    // shown.
-    const std::int64_t lineEnd = sci(Sci::SCI_GETLINEENDPOSITION, static_cast<uintptr_t>(m_view->lineOf(at)));
-    for (std::int64_t window = 64;; window *= 4) {
-        std::int64_t end = std::min(lineEnd, at + window);
-        const char *old = rangePointer(at, end - at);
-        while (end < lineEnd && (static_cast<unsigned char>(old[end - at]) & 0xC0) == 0x80)
-            ++end;
-        old = rangePointer(at, end - at);
-        const QByteArray bytes = bytesOf(at, end);
-        std::vector<cp950::SharedPair> shared;
-        const QByteArray fresh = cp950::toUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), false, shared);
-        // The first CP950 offset past the start where both readings begin a
-        // character; the end of the line is one in both.
-        auto next = [](const char *u, std::int64_t i) {
-            const auto b = static_cast<unsigned char>(u[i]);
-            return i + (b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2);
-        };
-        std::int64_t o = 0, f = 0, oCp = 0, fCp = 0;
-        const std::int64_t oldLength = end - at;
-        bool inStep = false;
-        while (o < oldLength && f < fresh.size()) {
-            if (oCp <= fCp) {
-                const std::int64_t n = next(old, o);
-                oCp += cp950::lengthOfUtf8(old + o, static_cast<std::size_t>(n - o));
-                o = n;
-            } else {
-                const std::int64_t n = next(fresh.constData(), f);
-                fCp += cp950::lengthOfUtf8(fresh.constData() + f, static_cast<std::size_t>(n - f));
-                f = n;
-            }
-            if (oCp == fCp && (o < oldLength || end == lineEnd)) {
-                inStep = true;
-                break;
-            }
-        }
-        if (!inStep && end == lineEnd) {
-            o = oldLength;
-            f = fresh.size();
-            inStep = true;
-        }
-        if (!inStep)
-            continue; // not in step within the window: a wider one
-        if (o == f && std::memcmp(old, fresh.constData(), static_cast<std::size_t>(o)) == 0)
-            return; // reads as it shows
-        // The bytes stay as they are, and so do the CP950 positions of the
-        // caret and the selection's other end.
-        const Pos anchor = toCp950(sci(Sci::SCI_GETANCHOR)), caret = toCp950(sci(Sci::SCI_GETCURRENTPOS));
-        const QByteArray part = fresh.left(f);
-        sci(Sci::SCI_SETTARGETRANGE, static_cast<uintptr_t>(at), at + o);
-        sci(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(part.size()), reinterpret_cast<intptr_t>(part.constData()));
-        std::erase_if(shared, [&](const cp950::SharedPair &p) { return static_cast<std::int64_t>(p.utf8Offset) >= f; });
-        markSharedPairs(at, shared);
-        sci(Sci::SCI_SETSEL, static_cast<uintptr_t>(toUtf8(anchor)), toUtf8(caret));
-        return;
+    if (at < 0 || at > utf8Length())
+        return at;
+    // The bytes read the same from any byte that follows one outside the
+    // lead-byte range (it ends whatever came before it), and from a line's
+    // start. Between the nearest such point before the edit and the nearest
+    // after it, the text is shown again as its bytes read; outside them
+    // nothing the edit did can change how the bytes read.
+    const int line = m_view->lineOf(at);
+    const std::int64_t lineStart = m_view->lineStart(line);
+    const std::int64_t lineEnd = sci(Sci::SCI_GETLINEENDPOSITION, static_cast<uintptr_t>(line));
+    // Whether the character at u (of n UTF-8 bytes) ends with a byte that
+    // ends anything before it.
+    auto endsOutsideLeadRange = [this](std::int64_t u, std::int64_t n) {
+        const QByteArray b = cp950::fromUtf8(std::string_view(rangePointer(u, n), static_cast<std::size_t>(n)));
+        return b.isEmpty() || !cp950::isLeadByte(static_cast<unsigned char>(b.back()));
+    };
+    auto charLengthAt = [this](std::int64_t u) {
+        const auto b = static_cast<unsigned char>(*rangePointer(u, 1));
+        return std::int64_t(b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2);
+    };
+    std::int64_t from = at;
+    while (from > lineStart) {
+        std::int64_t p = from - 1;
+        while (p > lineStart && (static_cast<unsigned char>(*rangePointer(p, 1)) & 0xC0) == 0x80)
+            --p;
+        if (endsOutsideLeadRange(p, from - p))
+            break;
+        from = p;
     }
+    std::int64_t to = at;
+    while (to < lineEnd) {
+        const std::int64_t n = charLengthAt(to);
+        to += n;
+        if (endsOutsideLeadRange(to - n, n))
+            break;
+    }
+    const QByteArray bytes = bytesOf(from, to);
+    std::vector<cp950::SharedPair> shared;
+    const QByteArray fresh = cp950::toUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), false, shared);
+    const std::int64_t oldLength = to - from;
+    if (fresh.size() == oldLength && std::memcmp(rangePointer(from, oldLength), fresh.constData(), static_cast<std::size_t>(oldLength)) == 0)
+        return from; // reads as it shows
+    // The bytes stay as they are, and so do the CP950 positions of the
+    // caret and the selection's other end.
+    const Pos anchor = toCp950(sci(Sci::SCI_GETANCHOR)), caret = toCp950(sci(Sci::SCI_GETCURRENTPOS));
+    sci(Sci::SCI_SETTARGETRANGE, static_cast<uintptr_t>(from), to);
+    sci(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(fresh.size()), reinterpret_cast<intptr_t>(fresh.constData()));
+    markSharedPairs(from, shared);
+    sci(Sci::SCI_SETSEL, static_cast<uintptr_t>(toUtf8(anchor)), toUtf8(caret));
+    return from;
 }
 
 void EditorArea::onChange(const PositionMap::Change &change)
 {
     const ChangeContext &c = m_change;
     const bool insert = change.kind == PositionMap::Change::Insert;
-    noteLoneLeads(change);
+    noteEditPoints(change);
     if (c.byUser) {
         const QByteArray changed(change.utf8, change.length);
         const SingleStepUndo::Kind kind = c.action == Action::Typing     ? SingleStepUndo::Kind::Typing
@@ -481,7 +480,7 @@ void EditorArea::setText(const QByteArray &cp950)
     m_mayHaveSharedPairs = false;
     sci(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), reinterpret_cast<intptr_t>(utf8.constData()));
     markSharedPairs(0, shared);
-    m_loneLeads.clear(); // read whole: it shows as its bytes read
+    m_editPoints.clear(); // read whole: it shows as its bytes read
     sci(Sci::SCI_SETSEL, 0, 0);
     setModified(true);
 }
@@ -778,7 +777,7 @@ void EditorArea::clearText()
     m_mayHaveSharedPairs = false;
     m_undo.clear();
     setModified(false);
-    m_loneLeads.clear();
+    m_editPoints.clear();
 }
 
 // The widget's own clipboard path turns NUL bytes into blanks and knows
@@ -911,7 +910,7 @@ void EditorArea::loadText(std::string_view bytes, const std::function<void()> &m
             if (meanwhile && start < n)
                 meanwhile();
         }
-        m_loneLeads.clear();
+        m_editPoints.clear();
         sci(Sci::SCI_SETSEL, 0, 0);
     }
 }

@@ -236,17 +236,20 @@ private:
     // removes text (true), no undo record when it only inserts.
     bool replaceSelectedUtf8(const QByteArray &utf8);
 
-    // A byte that only begins a double-byte character shows as a
-    // placeholder while nothing completes it. An edit right after one may
-    // put a completing byte there: the text from it on is shown again as its
-    // bytes read, so the screen shows what the file will read back as.
-    // Notes where an edit lands after such a byte...
-    void noteLoneLeads(const PositionMap::Change &change);
+    // A byte that is no character by itself (a lead byte standing alone,
+    // half of two bytes that make no character) shows as a placeholder; an
+    // edit next to one may change how the bytes around it read: a lead byte
+    // that now has a partner reads as the pair. The text there is shown
+    // again as its bytes read, so the screen shows what the file will read
+    // back as. Notes where an edit lands next to such a byte...
+    void noteEditPoints(const PositionMap::Change &change);
     // ...and, once the edit is done, shows the text there as its bytes read:
     // as part of the undo step just made (joinStep), or as the program's.
     void settleDecoding(bool joinStep);
-    void redecodeFrom(std::int64_t utf8Position);
-    std::vector<std::int64_t> m_loneLeads;
+    // Shows the text around an edit point as its bytes read; gives the start
+    // of the part it looked at.
+    std::int64_t redecodeAround(std::int64_t utf8Position);
+    std::vector<std::int64_t> m_editPoints;
     bool m_settling = false;
     // Replaces the selection; the change is the current user action's.
     void replaceSelectionUtf8(const QByteArray &utf8);

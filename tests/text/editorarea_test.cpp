@@ -530,6 +530,10 @@ const LoneLeadRow kLoneLeadRows[] = {
      QByteArray("\xA4hi")},
     {"a_command_writing_after_it", QByteArray("\xA4\xA4\xA4 "),
      [](EditorArea &e) { e.select(3, 1); e.replaceSelection("[b]"); }, QByteArray("\xA4\xA4\xA4[b]")},
+    // A3 E7 is no character: both bytes stand alone, and E7 no longer
+    // begins the pair it formed with the letter after it.
+    {"a_lead_byte_before_a_pair_it_cannot_join", QByteArray(" \xE7" "a"),
+     [](EditorArea &e) { e.select(0, 1); e.replaceSelection("\xA3"); }, QByteArray("\xA3\xE7" "a")},
 };
 
 } // namespace
