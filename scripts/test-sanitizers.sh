@@ -16,6 +16,7 @@ exclude='^e2e\.|^preview_engine_tests$|^tray_x11_'
 # (each is the target of that name): the tests by CTest's own list, their
 # command lines as CMake wrote them (before anything is built, CTest cannot
 # show the command of a program not yet there).
+bin=$PWD/build-asan/bin/
 mapfile -t targets < <(cd build-asan && ctest -N --show-only=json-v1 -E "$exclude" -LE package |
   python3 -c '
 import json, pathlib, re, sys
@@ -27,7 +28,8 @@ for f in pathlib.Path(".").rglob("CTestTestfile.cmake"):
         if name in chosen:
             names.update(a[len(bin):] for a in re.findall(r"\"([^\"]*)\"", args)
                          if a.startswith(bin) and "/" not in a[len(bin):])
-print("\n".join(sorted(names)))' "$PWD/build-asan/bin/")
+print("\n".join(sorted(names)))' "$bin")
+[ ${#targets[@]} -gt 0 ] || { echo "test-sanitizers.sh: no test programs found in CTest's list" >&2; exit 1; }
 mapfile -t fuzzers < <(./scripts/fuzz.sh --binaries)
 cmake --build build-asan -j"$(nproc)" --target "${targets[@]}" "${fuzzers[@]}"
 source scripts/sanitizer-env.sh
