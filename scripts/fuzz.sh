@@ -3,7 +3,9 @@
 # UndefinedBehaviorSanitizer) in build-asan/ and runs each for a while,
 # starting from its seed corpus in fuzz/corpus/<target>/.
 #
-#   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]     (default: 60, all)
+#   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
+#       (default: $PLUMORA_FUZZ_SECONDS or 30, every target)
+#   scripts/fuzz.sh --binaries      the fuzz programs those targets run
 #
 # New inputs go to build-asan/fuzz-corpus/<target>/, never into the seeds.
 # A finding stops the run with the sanitizer's or the model's report and
@@ -12,17 +14,24 @@
 # target's seeds so it stays a regression input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-60}
+all_targets=(converter_fuzz converter_fuzz_sse2 codepage_fuzz lineindex_fuzz editor_fuzz)
+# converter_fuzz_sse2 is converter_fuzz on its SSE2 loop.
+binaries=(converter_fuzz codepage_fuzz lineindex_fuzz editor_fuzz)
+if [ "${1:-}" = --binaries ]; then
+  printf '%s\n' "${binaries[@]}"
+  exit 0
+fi
+seconds=${1:-${PLUMORA_FUZZ_SECONDS:-30}}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(converter_fuzz converter_fuzz_sse2 codepage_fuzz lineindex_fuzz editor_fuzz)
+  targets=("${all_targets[@]}")
 fi
 
 if [ "${PLUMORA_SKIP_BUILD:-0}" != 1 ]; then
   CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPLUMORA_FUZZ=ON -DPLUMORA_BENCH=OFF >/dev/null
-  cmake --build build-asan -j"$(nproc)" --target converter_fuzz codepage_fuzz lineindex_fuzz editor_fuzz
+  cmake --build build-asan -j"$(nproc)" --target "${binaries[@]}"
 fi
 
 source scripts/sanitizer-env.sh

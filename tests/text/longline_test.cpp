@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QPointer>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -33,12 +35,49 @@ QFont programFont()
     return ming;
 }
 
-// Until the widget has done its deferred work: wrapping in idle time, and
-// wrapping again for the width a scroll bar that came or went leaves.
+// The timers on which the widgets do their deferred work: wrapping in idle
+// time, laying out the rest of a long line, and wrapping again for the
+// width a scroll bar that came or went leaves. The widget keeps its idle
+// timer to itself; it shows up here the first time it fires.
+class IdleTimers : public QObject
+{
+public:
+    IdleTimers() { QCoreApplication::instance()->installEventFilter(this); }
+    bool pending()
+    {
+        for (const QPointer<QTimer> &t : m_timers)
+            if (t && t->isActive())
+                return true;
+        return false;
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *ev) override
+    {
+        if (ev->type() == QEvent::Timer && o->parent() && o->parent()->inherits("QsciScintillaQt"))
+            if (auto *t = qobject_cast<QTimer *>(o); t && !m_timers.contains(t))
+                m_timers.push_back(t);
+        return false;
+    }
+
+private:
+    QList<QPointer<QTimer>> m_timers;
+};
+
+// Until the widgets have done their deferred work: no idle timer left
+// running over a few rounds of the event loop.
 void settle()
 {
-    QTest::qWait(200);
-    QApplication::processEvents();
+    static IdleTimers timers;
+    int quiet = 0;
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            QApplication::sendPostedEvents();
+            QApplication::processEvents();
+            quiet = timers.pending() ? 0 : quiet + 1;
+            return quiet >= 3;
+        },
+        10000));
 }
 
 void show(EditorArea &e)
@@ -76,11 +115,14 @@ std::vector<EditorArea::Pos> rowStarts(const EditorArea &e)
 }
 
 // A long line as pasted from a forum page: Chinese, tags, words, a tab,
-// quotes, symbols, Bopomofo and full-width letters.
+// quotes, symbols, Bopomofo and full-width letters. About 3 KB in the
+// widget's UTF-8, over four slices of 700 bytes and over a hundred rows
+// wrapped, so every edit below lands in a slice and row of its own; every
+// position is compared, so a longer line only costs time.
 QByteArray longLine()
 {
     const QString unit = QStringLiteral("論壇貼文[b]粗體[/b] some words, 逗號，句號。\t“引號”…→●ㄅㄆㄇ ①② ＡＢ—甲乙丙丁 ");
-    return big5(unit.repeated(150));
+    return big5(unit.repeated(26));
 }
 
 struct Edit
