@@ -286,7 +286,8 @@ std::int64_t EditorArea::redecodeAround(std::int64_t at)
     std::vector<cp950::SharedPair> shared;
     const QByteArray fresh = cp950::toUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), false, shared);
     const std::int64_t oldLength = to - from;
-    if (fresh.size() == oldLength && std::memcmp(rangePointer(from, oldLength), fresh.constData(), static_cast<std::size_t>(oldLength)) == 0)
+    if (fresh.size() == oldLength
+        && (oldLength == 0 || std::memcmp(rangePointer(from, oldLength), fresh.constData(), static_cast<std::size_t>(oldLength)) == 0))
         return from; // reads as it shows
     // The bytes stay as they are, and so do the CP950 positions of the
     // caret and the selection's other end.
