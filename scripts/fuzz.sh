@@ -29,8 +29,7 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 if [ "${PLUMORA_SKIP_BUILD:-0}" != 1 ]; then
-  CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPLUMORA_FUZZ=ON -DPLUMORA_BENCH=OFF >/dev/null
+  ./scripts/configure-asan.sh
   cmake --build build-asan -j"$(nproc)" --target "${binaries[@]}"
 fi
 

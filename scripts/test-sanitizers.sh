@@ -9,8 +9,7 @@
 # Extra arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DPLUMORA_FUZZ=ON -DPLUMORA_BENCH=OFF >/dev/null
+./scripts/configure-asan.sh
 exclude='^e2e\.|^preview_engine_tests$|^tray_x11_'
 # The programs the chosen tests start, by their place in build-asan/bin/
 # (each is the target of that name): the tests by CTest's own list, their
