@@ -303,9 +303,13 @@ void EditorArea::onChange(const PositionMap::Change &change)
 {
     const ChangeContext &c = m_change;
     const bool insert = change.kind == PositionMap::Change::Insert;
-    noteEditPoints(change);
+    // change.utf8 points into the widget's buffer, which any further look
+    // at the text may move: what is kept of it is copied first.
+    const bool dropped = insert && c.dropped && m_mimeInsert;
+    QByteArray changed;
+    if (c.byUser || dropped)
+        changed = QByteArray(change.utf8, static_cast<qsizetype>(change.length));
     if (c.byUser) {
-        const QByteArray changed(change.utf8, change.length);
         const SingleStepUndo::Kind kind = c.action == Action::Typing     ? SingleStepUndo::Kind::Typing
                                           : c.action == Action::Deleting ? SingleStepUndo::Kind::Deleting
                                                                          : SingleStepUndo::Kind::Other;
@@ -320,6 +324,7 @@ void EditorArea::onChange(const PositionMap::Change &change)
         else
             m_undo.programRemoved(change.position, change.length);
     }
+    noteEditPoints(change);
     if (!insert)
         return;
     if (m_mayHaveSharedPairs) {
@@ -328,11 +333,10 @@ void EditorArea::onChange(const PositionMap::Change &change)
         sci(Sci::SCI_SETINDICATORCURRENT, kSharedPairIndicator);
         sci(Sci::SCI_INDICATORCLEARRANGE, static_cast<uintptr_t>(change.position), change.length);
     }
-    if (c.dropped && m_mimeInsert) {
+    if (dropped) {
         const MimeInsert mime = std::move(*m_mimeInsert);
         m_mimeInsert.reset();
-        const auto size = static_cast<std::size_t>(mime.utf8.size());
-        if (change.length == mime.utf8.size() && std::memcmp(change.utf8, mime.utf8.constData(), size) == 0)
+        if (changed == mime.utf8)
             markSharedPairs(change.position, mime.shared);
     }
 }
