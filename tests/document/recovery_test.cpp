@@ -13,6 +13,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 QByteArray big5(const char *utf8) { return cp950::fromUnicode(QString::fromUtf8(utf8)); }
@@ -130,6 +133,44 @@ TEST_F(Keeper, WrittenWhileTheTypingGoesOn)
         QTest::qWait(50);
     }
     EXPECT_TRUE(written);
+}
+
+// Steady typing at 5 keys a second, on the keeper's own timing run four
+// times faster: at every moment the snapshot on disk holds every key but
+// those of the last 5 s (scaled), and once the typing stops, all of them
+// within 2 s (scaled).
+TEST_F(Keeper, TheDefaultTimingLosesAtMostFiveSecondsOfTypingAndTwoAfterIt)
+{
+    constexpr int kScale = 4;
+    RecoveryKeeper::Timing t;
+    t.pauseMs /= kScale;
+    t.longestMs /= kScale;
+    constexpr qint64 kKeyMs = 200 / kScale;
+    constexpr qint64 kTypingBound = 5000 / kScale;
+    constexpr qint64 kPauseBound = 2000 / kScale;
+    auto k = keeper(t);
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> typedAt; // key i was typed at typedAt[i]
+    qint64 worst = 0;
+    // How long the oldest key missing from the snapshot on disk has waited.
+    auto lag = [&] {
+        QFile f(k->store().ownPath());
+        const std::optional<Snapshot> s = f.open(QIODevice::ReadOnly) ? parseSnapshot(f.readAll()) : std::nullopt;
+        const std::size_t kept = s ? static_cast<std::size_t>(s->bytes.size()) : 0;
+        return kept < typedAt.size() ? clock.elapsed() - typedAt[kept] : 0;
+    };
+    while (clock.elapsed() < 3 * kTypingBound) {
+        typedAt.push_back(clock.elapsed());
+        QTest::keyClick(&editor, 'x');
+        while (clock.elapsed() < typedAt.back() + kKeyMs) {
+            QTest::qWait(5);
+            worst = std::max(worst, lag());
+        }
+    }
+    EXPECT_LE(worst, kTypingBound) << "keys typed " << typedAt.size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lag() == 0; }, 5000));
+    EXPECT_LE(clock.elapsed() - typedAt.back(), kPauseBound);
 }
 
 TEST_F(Keeper, CleanTextHasNoSnapshot)
