@@ -74,18 +74,32 @@ public:
     class Orphan
     {
     public:
+        // The document's path and time; the text too once read. A text of up
+        // to readAtOnceBytes is read with its header; a larger one only by
+        // readText, after the question.
         const Snapshot &snapshot() const { return m_snapshot; }
+        qint64 size() const { return m_size; }
+        // Reads the text if it is not in snapshot() yet; false (and a
+        // warning) when it can no longer be read whole.
+        bool readText();
 
     private:
         friend class SnapshotStore;
         Orphan(QString id, fileio::Fd lockFd, Snapshot s);
-        QString m_id;
-        fileio::Fd m_lockFd;
+        QString m_id;        // the instance's id
+        QString m_entry;     // the file in the folder
+        fileio::Fd m_lockFd; // its instance's lock
+        fileio::Fd m_file;   // the entry, open for reading its text
+        qint64 m_bodyAt = 0;
+        qint64 m_size = 0;
         Snapshot m_snapshot;
     };
+    static constexpr qint64 readAtOnceBytes = 32 << 20;
 
-    // The snapshots of instances that no longer run, newest first. Unreadable
-    // files are left alone and not offered.
+    // The snapshots of instances that no longer run, newest first. Only
+    // plain files are read, never through a link, never more than their
+    // header says; an entry that is no whole snapshot is put aside into
+    // "unreadable/" (once, with a notice).
     std::vector<Orphan> orphans();
     // The orphan becomes this instance's own snapshot (after it was
     // restored): if this instance ends abnormally too, it is still there.
@@ -97,6 +111,7 @@ public:
 private:
     bool ensureFolder();
     bool ensureLock();
+    bool writeLocked(const Snapshot &s);
     void dropLock(bool unlinkFile);
 
     std::mutex m_mutex;

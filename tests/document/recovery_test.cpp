@@ -292,6 +292,26 @@ TEST_F(Keeper, LaterOrASignalDuringTheQuestionKeepsTheSnapshot)
     EXPECT_EQ(snapshots().size(), 1);
 }
 
+// A text too large to read before the question is read once it is wanted.
+TEST_F(Keeper, ALargeTextIsAskedForByItsHeaderAndRestoredWhole)
+{
+    const QByteArray text(SnapshotStore::readAtOnceBytes + 1, 'x');
+    leaveSnapshot(text, QStringLiteral("/big.txt"), 1);
+    auto k = keeper();
+    qsizetype asked = -1;
+    std::optional<Snapshot> restored;
+    k->offerRestore(
+        [&](const Snapshot &s) {
+            asked = s.bytes.size();
+            EXPECT_EQ(s.file, QStringLiteral("/big.txt"));
+            return RecoveryKeeper::Answer::Restore;
+        },
+        [&](const Snapshot &s) { restored = s; });
+    EXPECT_EQ(asked, 0);
+    ASSERT_TRUE(restored);
+    EXPECT_TRUE(restored->bytes == text);
+}
+
 TEST(RestoreQuestion, NamesTheFileOrUntitledAndTheTime)
 {
     const QDateTime taken = QDateTime(QDate(2026, 12, 16), QTime(9, 30, 15), Qt::UTC);
