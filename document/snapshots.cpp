@@ -454,9 +454,12 @@ std::vector<SnapshotStore::Orphan> SnapshotStore::orphans()
                                                        AT_SYMLINK_NOFOLLOW) != 0)
                 ::unlinkat(dir, native(name).constData(), 0);
         } else if (const qsizetype at = name.indexOf(kTempInfix); at > 0) {
-            // Half a write of an instance that was killed during it.
-            if (!instanceRuns(dir, name.left(at)))
-                ::unlinkat(dir, native(name).constData(), 0);
+            // Half a write of an instance that was killed during it (its lock
+            // may be held by this start, which offers its snapshot), and
+            // that no running writer holds.
+            const QString id = name.left(at);
+            if (held.contains(id) || !instanceRuns(dir, id))
+                fileio::removeIfAbandoned(dir, native(name), 0);
         }
     }
     std::stable_sort(found.begin(), found.end(),
@@ -477,8 +480,12 @@ void SnapshotStore::adopt(Orphan &&orphan)
 
 void SnapshotStore::discard(Orphan &&orphan, const QString &folder)
 {
-    ::unlink(native(orphan.m_entry).constData());
-    ::unlink(native(folder + u'/' + orphan.m_id + kLockSuffix).constData());
+    // Deleted only in the folder itself, never through a link in its place.
+    const Fd dirFd = openFolder(folder);
+    if (dirFd.valid()) {
+        ::unlinkat(dirFd.get(), native(QFileInfo(orphan.m_entry).fileName()).constData(), 0);
+        ::unlinkat(dirFd.get(), native(orphan.m_id + kLockSuffix).constData(), 0);
+    }
     orphan.m_lockFd.close();
     syncFolder(folder);
 }

@@ -34,6 +34,12 @@ void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 constexpr qint64 kReadBlock = 8 << 20;
 
+// The new file beside the document is ".<name>.plumora-XXXXXX": a name that
+// no other program's file has, so that only our own leftovers are removed.
+constexpr char kTempInfix[] = ".plumora-";
+// A temporary file younger than this is never taken for a leftover.
+constexpr int kTempGraceSeconds = 10;
+
 } // namespace
 
 void load(EditorArea &editor, const QString &path, const std::function<void()> &meanwhile)
@@ -106,10 +112,14 @@ Replaced replaceByRename(const QString &path, const QByteArray &target, const QB
         }
         return ::fchmod(fd, mode) == 0;
     };
+    // What a save of this file that was killed left beside it goes first;
+    // a temporary file that another running save holds stays.
+    const QByteArray prefix = "." + QFile::encodeName(info.fileName()) + kTempInfix;
+    fileio::removeAbandonedTemps(folder, prefix, kTempGraceSeconds);
     // The rename reaches the disk only with the folder: without its sync a
     // power cut right after a save can bring the old file back.
-    const fileio::ReplaceResult result = fileio::replaceAtomically(
-        folder, "." + QFile::encodeName(info.fileName()) + ".", target, bytes, keepOwnerAndMode);
+    const fileio::ReplaceResult result =
+        fileio::replaceAtomically(folder, prefix, target, bytes, keepOwnerAndMode);
     switch (result.failed) {
     case fileio::ReplaceResult::Done:
         return Replaced::Done;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <csignal>
@@ -401,6 +402,172 @@ TEST_F(Store, ALargeTextIsReadOnlyWhenWanted)
     EXPECT_TRUE(found[0].snapshot().bytes.isEmpty());
     ASSERT_TRUE(found[0].readText());
     EXPECT_TRUE(found[0].snapshot().bytes == text);
+}
+
+// --- what killed writers leave behind -----------------------------------------------
+
+// A state folder that is a link is not the user's private folder: nothing is
+// read, written or deleted through it.
+TEST_F(Store, AFolderThatIsALinkIsNeitherReadNorWrittenNorDeletedIn)
+{
+    const QString target = root.filePath(QStringLiteral("elsewhere"));
+    SnapshotStore(target).write(snapshot("left in the target", std::nullopt));
+    const QStringList before = QDir(target).entryList(QDir::Files);
+    ASSERT_EQ(before.size(), 2); // a snapshot and its lock
+    QDir().mkpath(root.filePath(QStringLiteral("state")));
+    ASSERT_TRUE(QFile::link(target, folder()));
+
+    SnapshotStore starting(folder());
+    EXPECT_TRUE(starting.orphans().empty());
+    EXPECT_FALSE(starting.write(snapshot("new", std::nullopt)));
+    starting.remove();
+    EXPECT_EQ(QDir(target).entryList(QDir::Files), before);
+    // An orphan found while the folder was real is not deleted through a
+    // link put in its place later.
+    QFile::remove(folder());
+    ASSERT_TRUE(QDir().rename(target, folder()));
+    std::vector<SnapshotStore::Orphan> found = SnapshotStore(folder()).orphans();
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_TRUE(QDir().rename(folder(), target));
+    ASSERT_TRUE(QFile::link(target, folder()));
+    SnapshotStore::discard(std::move(found[0]), folder());
+    EXPECT_EQ(QDir(target).entryList(QDir::Files), before);
+}
+
+// Real child processes write snapshots; one is killed with SIGKILL in the
+// middle of its second snapshot, another is held in the middle of one.
+TEST_F(Store, AKilledWritersTemporaryGoesARunningWritersStays)
+{
+    // The child writes its first snapshot, then is killed (or stops) once
+    // its second is written to a temporary file, before the rename.
+    auto writeInChild = [&](bool killed) {
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            SnapshotStore store(folder());
+            store.write(snapshot("first", std::nullopt, 1));
+            fileio::testing::beforeRename = [&](const QByteArray &) {
+                if (killed)
+                    ::kill(::getpid(), SIGKILL);
+                (void)!::write(ready[1], "r", 1);
+                for (;;)
+                    ::pause(); // a writer still at work, until the test ends it
+            };
+            store.write(snapshot("second", std::nullopt, 2));
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        if (killed) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        } else {
+            char c = 0;
+            EXPECT_EQ(::read(ready[0], &c, 1), 1);
+        }
+        ::close(ready[0]);
+        return pid;
+    };
+    writeInChild(true);
+    const pid_t running = writeInChild(false);
+    const auto endRunning = qScopeGuard([&] {
+        ::kill(running, SIGKILL);
+        ::waitpid(running, nullptr, 0);
+    });
+    const QStringList temps = QDir(folder()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(temps.size(), 2) << qPrintable(temps.join(u' '));
+
+    SnapshotStore starting(folder());
+    const std::vector<SnapshotStore::Orphan> found = starting.orphans();
+    ASSERT_EQ(found.size(), 1u); // the killed writer's last whole snapshot
+    EXPECT_EQ(found[0].snapshot().bytes, QByteArray("first"));
+    const QStringList left = QDir(folder()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1) << qPrintable(left.join(u' '));
+    EXPECT_TRUE(left[0].startsWith(QString::number(running) + u'-')) << qPrintable(left[0]);
+}
+
+// --- the writer ------------------------------------------------------------------
+
+// A request whose bytes are made only when the test lets them: the writer
+// thread is held in the middle of a write.
+struct HeldRequest
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> started{false};
+
+    SnapshotWriter::Request request(QByteArray bytes)
+    {
+        return {[this, bytes] {
+                    started = true;
+                    released.wait();
+                    return bytes;
+                },
+                std::nullopt, QDateTime::currentDateTimeUtc()};
+    }
+};
+
+SnapshotWriter::Request plain(QByteArray bytes, std::atomic<int> *made = nullptr)
+{
+    return {[bytes, made] {
+                if (made)
+                    ++*made;
+                return bytes;
+            },
+            std::nullopt, QDateTime::currentDateTimeUtc()};
+}
+
+void waitFor(const std::atomic<bool> &flag)
+{
+    while (!flag)
+        std::this_thread::yield();
+}
+
+TEST_F(Store, WriterKeepsOnlyTheNewestOfQueuedRequests)
+{
+    SnapshotStore store(folder());
+    SnapshotWriter writer(store);
+    HeldRequest held;
+    writer.post(held.request("first"));
+    waitFor(held.started);
+    std::atomic<int> made{0};
+    writer.post(plain("superseded", &made));
+    writer.post(plain("newest", &made));
+    held.release.set_value();
+    writer.flush();
+    EXPECT_EQ(made, 1); // the superseded text was never even converted
+    EXPECT_EQ(parseSnapshot(readAll(store.ownPath()))->bytes, QByteArray("newest"));
+}
+
+TEST_F(Store, AQueuedWriteNeverComesBackAfterARemoval)
+{
+    SnapshotStore store(folder());
+    SnapshotWriter writer(store);
+    HeldRequest held;
+    writer.post(held.request("typing"));
+    waitFor(held.started);
+    writer.post(plain("more typing"));
+    writer.postRemove(); // saved meanwhile
+    held.release.set_value();
+    writer.flush();
+    EXPECT_TRUE(files().isEmpty()) << qPrintable(files().join(u' '));
+}
+
+TEST_F(Store, WriteNowWinsOverTheWriteInProgress)
+{
+    SnapshotStore store(folder());
+    SnapshotWriter writer(store);
+    HeldRequest held;
+    writer.post(held.request("older"));
+    waitFor(held.started);
+    writer.post(plain("queued"));
+    // The signal path writes on its own thread while the older write runs.
+    auto now = std::async(std::launch::async, [&] { return writer.writeNow(snapshot("at the signal", std::nullopt)); });
+    held.release.set_value();
+    EXPECT_TRUE(now.get());
+    writer.flush();
+    EXPECT_EQ(parseSnapshot(readAll(store.ownPath()))->bytes, QByteArray("at the signal"));
 }
 
 } // namespace

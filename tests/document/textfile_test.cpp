@@ -1,3 +1,4 @@
+#include "document/fileio.h"
 #include "document/textfile.h"
 #include "support/indexcheck.h"
 #include "text/codepage.h"
@@ -7,13 +8,19 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <grp.h>
 #include <random>
 #include <sys/resource.h>
@@ -74,7 +81,11 @@ protected:
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
                                               | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
     }
-    void TearDown() override { textfile::testing::afterBlockRead = nullptr; }
+    void TearDown() override
+    {
+        textfile::testing::afterBlockRead = nullptr;
+        fileio::testing::beforeRename = nullptr;
+    }
     EditorArea e;
     QTemporaryDir dir;
 };
@@ -271,4 +282,90 @@ TEST_F(TextFile, AWritableFileInAFolderWithoutWritePermissionIsSaved)
     });
     ::chmod(QFile::encodeName(folder).constData(), 0755);
     EXPECT_EQ(freshCode, 0);
+}
+
+namespace {
+
+// A save in a real child process that is killed with SIGKILL once the new
+// file beside the document is written, before it takes the document's place
+// (or, with `hold`, stops there as a save still at work). Gives its pid.
+pid_t saveInChild(EditorArea &e, const QString &path, bool hold)
+{
+    int ready[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        fileio::testing::beforeRename = [&](const QByteArray &) {
+            if (!hold)
+                ::kill(::getpid(), SIGKILL);
+            (void)!::write(ready[1], "r", 1);
+            for (;;)
+                ::pause();
+        };
+        textfile::save(e, path);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    if (hold) {
+        char c = 0;
+        EXPECT_EQ(::read(ready[0], &c, 1), 1);
+    } else {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    }
+    ::close(ready[0]);
+    return pid;
+}
+
+QStringList hiddenFiles(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression(QStringLiteral("^\\.")));
+}
+
+// Sets a file's time back, as if it had been left long ago.
+void age(const QString &path)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+} // namespace
+
+// A save killed before its rename leaves its full-size new file beside the
+// document: the next save removes it, but never the file of a save that
+// still runs, nor a file of someone else that merely looks alike.
+TEST_F(TextFile, TheNextSaveRemovesWhatAKilledSaveLeftAndOnlyThat)
+{
+    const QString path = dir.filePath("post.txt");
+    writeFile(path, "old");
+    writeFile(dir.filePath(".post.txt.backup"), "the user's"); // not ours
+    // A save still at work (held before its rename), then one killed there.
+    e.setText(QByteArray(1000, 'r'));
+    const pid_t running = saveInChild(e, path, true);
+    const auto endRunning = qScopeGuard([&] {
+        ::kill(running, SIGKILL);
+        ::waitpid(running, nullptr, 0);
+    });
+    const QStringList held = hiddenFiles(dir.path()).filter(QStringLiteral(".post.txt.plumora-"));
+    ASSERT_EQ(held.size(), 1) << qPrintable(hiddenFiles(dir.path()).join(u' '));
+    e.setText(QByteArray(300000, 'k'));
+    saveInChild(e, path, false);
+    QStringList both = hiddenFiles(dir.path()).filter(QStringLiteral(".post.txt.plumora-"));
+    ASSERT_EQ(both.size(), 2) << qPrintable(both.join(u' '));
+    both.removeOne(held[0]);
+    const QString killed = both[0];
+    EXPECT_EQ(QFileInfo(dir.filePath(killed)).size(), 300000);
+    // Old as they may both be, one is held.
+    age(dir.filePath(killed));
+    age(dir.filePath(held[0]));
+
+    e.setText("saved");
+    textfile::save(e, path);
+    EXPECT_EQ(readFile(path), QByteArray("saved"));
+    QStringList left = hiddenFiles(dir.path());
+    left.sort();
+    ASSERT_EQ(left.size(), 2) << qPrintable(left.join(u' '));
+    EXPECT_EQ(left[0], QStringLiteral(".post.txt.backup"));
+    EXPECT_EQ(left[1], held[0]);
 }
