@@ -3,6 +3,7 @@
 #include "app/tform1.h"
 #include "document/filecommands.h"
 #include "document/recovery.h"
+#include "document/textfile.h"
 #include "text/editorarea.h"
 
 #include <QApplication>
@@ -96,6 +97,8 @@ void TForm1::keepSnapshots(const QString &folder, int pauseMs, int longestMs)
 {
     m_recovery = std::make_unique<RecoveryKeeper>(*Memo1, CurrentFile, folder,
                                                   RecoveryKeeper::Timing{pauseMs, longestMs});
+    // A file rewritten in place keeps its new text there until it is whole.
+    textfile::setJournalFolder(folder);
 }
 
 void TForm1::settleRecovery()

@@ -3,6 +3,7 @@
 #include "document/fileio.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -109,7 +110,7 @@ Fd openFolder(const QString &folder)
     return fd;
 }
 
-// The header of a snapshot: its lines up to the empty one, read
+// The header of a snapshot or a journal: its lines up to the empty one, read
 // from at most the first kHeaderMax bytes of the file.
 constexpr qint64 kHeaderMax = 64 * 1024;
 
@@ -166,6 +167,63 @@ std::optional<std::pair<Snapshot, qint64>> snapshotHeader(const Header &h)
     if (!size)
         return std::nullopt;
     return std::pair(std::move(s), *size);
+}
+
+constexpr char kJournalMagic[] = "PLUMORA-REWRITE 1\n";
+const QString kJournalSuffix = QStringLiteral(".rewrite");
+
+// A rewrite's journal: the file, its identity and the new text's digest.
+struct JournalHeader
+{
+    Snapshot s; // the file and when; no text
+    qint64 size = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    QByteArray sha256;
+};
+
+std::optional<JournalHeader> journalHeader(const Header &h)
+{
+    if (h.lines.size() != 5 || !h.lines[0].startsWith("taken ") || !h.lines[1].startsWith("file ")
+        || !h.lines[2].startsWith("identity ") || !h.lines[3].startsWith("sha256 "))
+        return std::nullopt;
+    JournalHeader j;
+    j.s.taken = QDateTime::fromString(QString::fromLatin1(h.lines[0].mid(6)), Qt::ISODateWithMs);
+    j.s.file = QUrl::fromPercentEncoding(h.lines[1].mid(5));
+    const QList<QByteArray> identity = h.lines[2].mid(9).split(' ');
+    bool devOk = false, inoOk = false;
+    if (identity.size() == 2) {
+        j.device = static_cast<dev_t>(identity[0].toULongLong(&devOk));
+        j.inode = static_cast<ino_t>(identity[1].toULongLong(&inoOk));
+    }
+    j.sha256 = QByteArray::fromHex(h.lines[3].mid(7));
+    const std::optional<qint64> size = sizeOf(h.lines[4]);
+    if (!j.s.taken.isValid() || !devOk || !inoOk || j.sha256.size() != 32 || !size)
+        return std::nullopt;
+    j.size = *size;
+    return j;
+}
+
+// Whether the file at path is still the journal's file and holds exactly
+// its new text.
+bool holdsText(const JournalHeader &j)
+{
+    const Fd fd(::open(native(*j.s.file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st{};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != j.device
+        || st.st_ino != j.inode || st.st_size != j.size)
+        return false;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (qint64 at = 0; at < j.size;) {
+        qint64 got = 0;
+        const qint64 want = std::min<qint64>(block.size(), j.size - at);
+        if (!fileio::readAllAt(fd.get(), block.data(), want, at, got) || got != want)
+            return false;
+        hash.addData(QByteArrayView(block.constData(), got));
+        at += got;
+    }
+    return hash.result() == j.sha256;
 }
 
 // Moves an entry that is no whole snapshot into "unreadable/", where no
@@ -438,6 +496,32 @@ std::vector<SnapshotStore::Orphan> SnapshotStore::orphans()
             Orphan o(id, std::move(lockFd), std::move(s->first));
             if (complete(o, name, std::move(fd), bodyAt, s->second))
                 found.push_back(std::move(o));
+        } else if (name.endsWith(kJournalSuffix)) {
+            // The journal is its writer's lock: held while the rewrite runs.
+            Fd lockFd = openLockAt(dir, name, false);
+            if (lockFd.valid() && !tryLock(lockFd))
+                continue;
+            qint64 bodyAt = 0;
+            QByteArray head;
+            Fd fd = readEntry(name, O_RDONLY, kJournalMagic, bodyAt, head);
+            if (!fd.valid())
+                continue;
+            struct stat st{};
+            ::fstat(fd.get(), &st);
+            std::optional<JournalHeader> j = journalHeader(*headerOf(head, kJournalMagic));
+            if (!j || j->size != st.st_size - bodyAt) {
+                aside(name, "no whole journal of a rewrite");
+                continue;
+            }
+            if (holdsText(*j)) { // the rewrite reached the disk before its end
+                ::unlinkat(dir, native(name).constData(), 0);
+                syncFolder(m_folder);
+                continue;
+            }
+            qWarning("Plumora: the save of %s was cut short; its text is offered back", qPrintable(*j->s.file));
+            Orphan o(QString(), std::move(lockFd), std::move(j->s));
+            if (complete(o, name, std::move(fd), bodyAt, j->size))
+                found.push_back(std::move(o));
         }
     }
     for (const QString &name : names) {
@@ -470,6 +554,16 @@ std::vector<SnapshotStore::Orphan> SnapshotStore::orphans()
 void SnapshotStore::adopt(Orphan &&orphan)
 {
     std::lock_guard lock(m_mutex);
+    if (orphan.m_id.isEmpty()) {
+        // A rewrite's journal: its text becomes this instance's snapshot
+        // before the journal goes.
+        if (writeLocked(orphan.m_snapshot)) {
+            if (const Fd dirFd = openFolder(m_folder); dirFd.valid())
+                ::unlinkat(dirFd.get(), native(QFileInfo(orphan.m_entry).fileName()).constData(), 0);
+            syncFolder(m_folder);
+        }
+        return;
+    }
     if (m_lockFd.valid()) {
         ::unlink(native(ownPath()).constData());
         dropLock(true);
@@ -484,10 +578,50 @@ void SnapshotStore::discard(Orphan &&orphan, const QString &folder)
     const Fd dirFd = openFolder(folder);
     if (dirFd.valid()) {
         ::unlinkat(dirFd.get(), native(QFileInfo(orphan.m_entry).fileName()).constData(), 0);
-        ::unlinkat(dirFd.get(), native(orphan.m_id + kLockSuffix).constData(), 0);
+        if (!orphan.m_id.isEmpty())
+            ::unlinkat(dirFd.get(), native(orphan.m_id + kLockSuffix).constData(), 0);
     }
     orphan.m_lockFd.close();
     syncFolder(folder);
+}
+
+// --- a rewrite's journal ------------------------------------------------------
+
+RewriteJournal::RewriteJournal(const QString &folder, const QByteArray &target, dev_t device, ino_t inode,
+                               const QByteArray &bytes)
+    : m_folder(native(folder))
+{
+    if (!ensurePrivateFolder(folder))
+        return;
+    QByteArray out(kJournalMagic);
+    out += "taken " + QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toLatin1() + '\n';
+    out += "file " + QUrl::toPercentEncoding(QFile::decodeName(target)) + '\n';
+    out += "identity " + QByteArray::number(static_cast<qulonglong>(device)) + ' '
+           + QByteArray::number(static_cast<qulonglong>(inode)) + '\n';
+    out += "sha256 " + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + '\n';
+    out += "bytes " + QByteArray::number(bytes.size()) + "\n\n";
+    out += bytes;
+    const QByteArray name = QByteArray::number(QCoreApplication::applicationPid()) + '-'
+                            + QByteArray::number(QRandomGenerator::system()->generate(), 16) + native(kJournalSuffix);
+    // Locked from its creation (TempFile), written, synced, renamed to its
+    // name and the rename synced: a start sees a whole entry or none.
+    m_file = std::make_unique<fileio::TempFile>(m_folder, "rewrite" + native(kTempInfix));
+    m_path = m_folder + '/' + name;
+    if (!m_file->valid() || !fileio::writeAllAt(m_file->fd().get(), out.constData(), out.size(), 0)
+        || ::fsync(m_file->fd().get()) != 0 || !m_file->renameTo(m_path) || !fileio::syncFolder(m_folder))
+        return;
+    m_valid = true;
+}
+
+RewriteJournal::~RewriteJournal() = default;
+
+void RewriteJournal::finish()
+{
+    if (!m_valid)
+        return;
+    ::unlink(m_path.constData());
+    fileio::syncFolder(m_folder);
+    m_valid = false;
 }
 
 // --- the writer ----------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -69,8 +70,10 @@ public:
     // Removes the instance's snapshot and its lock file.
     void remove();
 
-    // A snapshot left by an instance that no longer runs. While this object
-    // lives its lock is held here, so no other starting instance offers it.
+    // A snapshot left by an instance that no longer runs, or the new text of
+    // a file whose rewrite in place was cut short (see RewriteJournal). While
+    // this object lives its lock is held here, so no other starting instance
+    // offers it.
     class Orphan
     {
     public:
@@ -86,9 +89,9 @@ public:
     private:
         friend class SnapshotStore;
         Orphan(QString id, fileio::Fd lockFd, Snapshot s);
-        QString m_id;        // the instance's id
+        QString m_id;        // the instance's id; empty for a rewrite's journal
         QString m_entry;     // the file in the folder
-        fileio::Fd m_lockFd; // its instance's lock
+        fileio::Fd m_lockFd; // its instance's lock (a journal is its own lock)
         fileio::Fd m_file;   // the entry, open for reading its text
         qint64 m_bodyAt = 0;
         qint64 m_size = 0;
@@ -96,10 +99,11 @@ public:
     };
     static constexpr qint64 readAtOnceBytes = 32 << 20;
 
-    // The snapshots of instances that no longer run, newest first. Only
-    // plain files are read, never through a link, never more than their
-    // header says; an entry that is no whole snapshot is put aside into
-    // "unreadable/" (once, with a notice).
+    // The snapshots of instances that no longer run and the journals of
+    // rewrites cut short, newest first. Only plain files are read, never
+    // through a link, never more than their header says; an entry that is
+    // no whole snapshot is put aside into "unreadable/" (once, with a
+    // notice). A journal whose file holds its text whole is removed.
     std::vector<Orphan> orphans();
     // The orphan becomes this instance's own snapshot (after it was
     // restored): if this instance ends abnormally too, it is still there.
@@ -173,4 +177,33 @@ private:
     std::uint64_t m_applied = 0;    // the newest request on disk (under m_io)
     bool m_stop = false;
     std::thread m_thread;
+};
+
+// The new text of a file about to be rewritten in place, kept durably in the
+// snapshot folder ("<...>.rewrite": the file's path, its device and inode,
+// the text's length and SHA-256, the text) from before the first byte of the
+// file changes until the rewrite is on the disk. A later start finds an
+// entry whose writer no longer runs: a file that holds the text whole needs
+// nothing more; otherwise the text is offered back like a snapshot.
+class RewriteJournal
+{
+public:
+    // Writes the entry (to the disk) and holds it; valid() false (errno
+    // telling why) when the folder or the entry cannot be written.
+    RewriteJournal(const QString &folder, const QByteArray &target, dev_t device, ino_t inode,
+                   const QByteArray &bytes);
+    // Drops the hold; an entry not finished stays for the next start.
+    ~RewriteJournal();
+    RewriteJournal(const RewriteJournal &) = delete;
+    RewriteJournal &operator=(const RewriteJournal &) = delete;
+
+    bool valid() const { return m_valid; }
+    // The rewrite is on the disk: the entry goes.
+    void finish();
+
+private:
+    QByteArray m_folder;
+    QByteArray m_path;
+    std::unique_ptr<fileio::TempFile> m_file; // holds the entry's lock
+    bool m_valid = false;
 };

@@ -1,3 +1,4 @@
+#include "document/snapshots.h"
 #include "document/fileio.h"
 #include "document/textfile.h"
 #include "support/indexcheck.h"
@@ -368,4 +369,70 @@ TEST_F(TextFile, TheNextSaveRemovesWhatAKilledSaveLeftAndOnlyThat)
     ASSERT_EQ(left.size(), 2) << qPrintable(left.join(u' '));
     EXPECT_EQ(left[0], QStringLiteral(".post.txt.backup"));
     EXPECT_EQ(left[1], held[0]);
+}
+
+// A file with a second hard link is rewritten in place: a real child saving
+// 2 MB over 300 KB is killed with SIGKILL at each step of the rewrite, and
+// the next start (a fresh look at the snapshot folder) gives the old file
+// back untouched or the new text whole.
+TEST_F(TextFile, AKillDuringARewriteInPlaceLosesNeitherText)
+{
+    const QString path = dir.filePath("post.txt");
+    const QString link = dir.filePath("link.txt");
+    const QString state = dir.filePath("state/plumora");
+    using Step = textfile::testing::RewriteStep;
+    QByteArray oldText, newText;
+    for (int i = 0; oldText.size() < 300000; ++i)
+        oldText += "old line " + QByteArray::number(i) + "\r\n";
+    for (int i = 0; newText.size() < 2000000; ++i)
+        newText += "new line " + QByteArray::number(i) + "\r\n";
+    e.setText(newText);
+    const struct
+    {
+        const char *what;
+        std::optional<Step> killAt; // none: not killed
+        qint64 written;
+        bool offered; // the new text is offered back
+    } rows[] = {
+        {"journal on the disk, file untouched", Step::JournalKept, 0, true},
+        {"first block written", Step::BlockWritten, 1 << 20, true},
+        // Killed, not cut off: the file holds the text whole, unsynced as it is.
+        {"all written, not yet synced", Step::BlockWritten, newText.size(), false},
+        {"synced, journal not yet removed", Step::Synced, newText.size(), false},
+        {"not killed", std::nullopt, 0, false},
+    };
+    for (const auto &row : rows) {
+        QDir(dir.filePath("state")).removeRecursively();
+        QFile::remove(path);
+        QFile::remove(link);
+        writeFile(path, oldText);
+        ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+        const int code = inChildAs(::geteuid(), [&] {
+            textfile::setJournalFolder(state);
+            textfile::testing::duringRewrite = [&](Step step, qint64 written) {
+                if (step == row.killAt && written == row.written)
+                    ::kill(::getpid(), SIGKILL);
+            };
+            textfile::save(e, path);
+            return 0;
+        });
+        EXPECT_EQ(code, row.killAt ? 128 + SIGKILL : 0) << row.what;
+        const QByteArray now = readFile(path);
+        EXPECT_EQ(readFile(link), now) << row.what;
+
+        SnapshotStore next(state);
+        std::vector<SnapshotStore::Orphan> found = next.orphans();
+        if (row.offered) {
+            ASSERT_EQ(found.size(), 1u) << row.what;
+            EXPECT_TRUE(found[0].snapshot().bytes == newText) << row.what;
+            EXPECT_EQ(found[0].snapshot().file, QFileInfo(path).canonicalFilePath()) << row.what;
+            SnapshotStore::discard(std::move(found[0]), state);
+        } else {
+            EXPECT_TRUE(found.empty()) << row.what;
+            EXPECT_TRUE(now == newText) << row.what;
+        }
+        EXPECT_TRUE(now == oldText || now == newText || row.offered) << row.what;
+        EXPECT_TRUE(QDir(state).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << row.what << ": " << qPrintable(QDir(state).entryList(QDir::Files | QDir::Hidden).join(u' '));
+    }
 }
