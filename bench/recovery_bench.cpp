@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -166,7 +167,9 @@ BENCHMARK(BM_Recovery_TypeAtEndWhileWriting_20MB)->Unit(benchmark::kMillisecond)
 // snapshot only after half a minute of typing, so none in the run) and with
 // the keeper's timing (one every few seconds). Each iteration is one key,
 // from the press until the widget is idle again; the slices of the copy run
-// between the keys, as they do for a user.
+// between the keys, as they do for a user, but a key that comes while a
+// copy is under way waits here for all of its remaining slices (a user's
+// key waits for one), so the worst key is an upper bound.
 void BM_Recovery_TypeWithTimedSnapshots_20MB(benchmark::State &state)
 {
     Setup *s = loaded(state);
@@ -182,7 +185,7 @@ void BM_Recovery_TypeWithTimedSnapshots_20MB(benchmark::State &state)
     QElapsedTimer clock;
     clock.start();
     qint64 nextKey = 0;
-    double worst = 0;
+    std::vector<double> keys; // each key's time, ms
     for (auto _ : state) {
         state.PauseTiming();
         while (clock.elapsed() < nextKey) {
@@ -198,7 +201,7 @@ void BM_Recovery_TypeWithTimedSnapshots_20MB(benchmark::State &state)
                                     new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
         processUntilIdle();
         state.PauseTiming();
-        worst = std::max(worst, static_cast<double>(key.nsecsElapsed()) / 1e6);
+        keys.push_back(static_cast<double>(key.nsecsElapsed()) / 1e6);
         state.ResumeTiming();
     }
     keeper.writer().flush();
@@ -212,7 +215,12 @@ void BM_Recovery_TypeWithTimedSnapshots_20MB(benchmark::State &state)
     if (!typed)
         state.SkipWithError("the keys did not reach the text");
     state.counters["snapshots"] = static_cast<double>(snapshots);
-    state.counters["worst_key_ms"] = worst;
+    std::sort(keys.begin(), keys.end());
+    if (!keys.empty()) {
+        state.counters["median_key_ms"] = keys[keys.size() / 2];
+        state.counters["p95_key_ms"] = keys[keys.size() * 95 / 100];
+        state.counters["worst_key_ms"] = keys.back();
+    }
 }
 BENCHMARK(BM_Recovery_TypeWithTimedSnapshots_20MB)
     ->ArgName("keeper_timing")
