@@ -214,8 +214,9 @@ public:
 
     // Unsaved text kept in snapshots in `folder` and offered back at a later
     // start; off until the program turns it on. A snapshot follows the last
-    // change after pauseMs, and a change waits at most longestMs for one.
-    void keepSnapshots(const QString &folder, int pauseMs = 2000, int longestMs = 30000);
+    // change after pauseMs, and a change waits at most longestMs for one
+    // (the defaults are RecoveryKeeper::Timing's).
+    void keepSnapshots(const QString &folder, int pauseMs = 1000, int longestMs = 3500);
     RecoveryKeeper *recovery() const { return m_recovery.get(); }
     // In the status bar, shown only while snapshots cannot be written and
     // shortly once they are again; null until keepSnapshots.

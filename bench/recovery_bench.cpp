@@ -2,7 +2,8 @@
 // what the user-interface thread pays to take one, what a whole-text read
 // there would cost instead, and a keystroke at the end of the text while the
 // writer thread converts and writes a snapshot (the key press until the
-// widget is idle again, the repaint included).
+// widget is idle again, the repaint included), and keys typed at 5 a second
+// while the keeper's own timers take snapshots.
 #include "document/recovery.h"
 #include "document/textfile.h"
 #include "support/corpus.h"
@@ -12,10 +13,14 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -156,5 +161,73 @@ void BM_Recovery_TypeAtEndWhileWriting_20MB(benchmark::State &state)
         static_cast<double>(overlapped) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_Recovery_TypeAtEndWhileWriting_20MB)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
+
+// Typing at 5 keys a second at the end of the post for 12 s while the
+// keeper's timers take snapshots by themselves: with the former timing (a
+// snapshot only after half a minute of typing, so none in the run) and with
+// the keeper's timing (one every few seconds). Each iteration is one key,
+// from the press until the widget is idle again; the slices of the copy run
+// between the keys, as they do for a user, but a key that comes while a
+// copy is under way waits here for all of its remaining slices (a user's
+// key waits for one), so the worst key is an upper bound.
+void BM_Recovery_TypeWithTimedSnapshots_20MB(benchmark::State &state)
+{
+    Setup *s = loaded(state);
+    if (!s)
+        return;
+    EditorArea &area = *s->area;
+    const RecoveryKeeper::Timing timing =
+        state.range(0) == 0 ? RecoveryKeeper::Timing{2000, 30000} : RecoveryKeeper::Timing{};
+    RecoveryKeeper keeper(area, s->file, s->state.filePath(QStringLiteral("timed")), timing);
+    area.setSelStart(area.length());
+    processUntilIdle();
+    const EditorArea::Pos before = area.length();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 nextKey = 0;
+    std::vector<double> keys; // each key's time, ms
+    for (auto _ : state) {
+        state.PauseTiming();
+        while (clock.elapsed() < nextKey) {
+            QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            QThread::msleep(1);
+        }
+        nextKey += 200;
+        QElapsedTimer key;
+        key.start();
+        state.ResumeTiming();
+        QCoreApplication::postEvent(&area, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+        QCoreApplication::postEvent(&area,
+                                    new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+        processUntilIdle();
+        state.PauseTiming();
+        keys.push_back(static_cast<double>(key.nsecsElapsed()) / 1e6);
+        state.ResumeTiming();
+    }
+    keeper.writer().flush();
+    const std::uint64_t snapshots = keeper.writer().completed();
+    keeper.finish();
+    const bool typed = area.length() == before + static_cast<EditorArea::Pos>(state.iterations());
+    area.select(before, area.length() - before);
+    area.deleteSelection();
+    area.setModified(true);
+    processUntilIdle();
+    if (!typed)
+        state.SkipWithError("the keys did not reach the text");
+    state.counters["snapshots"] = static_cast<double>(snapshots);
+    std::sort(keys.begin(), keys.end());
+    if (!keys.empty()) {
+        state.counters["median_key_ms"] = keys[keys.size() / 2];
+        state.counters["p95_key_ms"] = keys[keys.size() * 95 / 100];
+        state.counters["worst_key_ms"] = keys.back();
+    }
+}
+BENCHMARK(BM_Recovery_TypeWithTimedSnapshots_20MB)
+    ->ArgName("keeper_timing")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(60)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

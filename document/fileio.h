@@ -65,7 +65,10 @@ bool syncFolder(const QByteArray &folder);
 
 // A new file "<folder>/<prefix>XXXXXX" (six random characters), mode 0600,
 // close-on-exec. It is closed and removed with this object unless it was
-// renamed into its target's place.
+// renamed into its target's place. From its creation until this object goes
+// it carries an flock() of its writer, also after fd() was closed and after
+// the rename: a temporary file that nobody holds was left by a process that
+// no longer runs (see removeIfAbandoned).
 class TempFile
 {
 public:
@@ -83,9 +86,18 @@ public:
 
 private:
     Fd m_fd;
+    Fd m_lock; // the same open file as m_fd: the flock stays while either is open
     QByteArray m_path;
     bool m_remove = false;
 };
+
+// Removes the temporary file `name` of the folder open as dirFd when it was
+// left behind by a process that no longer runs: a plain file of this user,
+// held by no flock(), and at least minAgeSeconds old (a TempFile takes its
+// lock right after creating the file). True when it was removed.
+bool removeIfAbandoned(int dirFd, const QByteArray &name, int minAgeSeconds);
+// Every "<prefix>XXXXXX" of folder that removeIfAbandoned removes.
+void removeAbandonedTemps(const QByteArray &folder, const QByteArray &prefix, int minAgeSeconds);
 
 // Replaces target by bytes, or creates it: the bytes go to a TempFile of
 // folder (which must be target's) named prefix + six characters, which is
@@ -102,5 +114,11 @@ struct ReplaceResult
 };
 ReplaceResult replaceAtomically(const QByteArray &folder, const QByteArray &prefix, const QByteArray &target,
                                 const QByteArray &bytes, const std::function<bool(int fd)> &prepare = {});
+
+namespace testing {
+// Called by replaceAtomically once the temporary file is written and synced,
+// before the rename: a test ends the process here.
+extern std::function<void(const QByteArray &tempPath)> beforeRename;
+} // namespace testing
 
 } // namespace fileio

@@ -4,6 +4,7 @@
 #include "app/tform1.h"
 #include "document/filecommands.h"
 #include "document/recovery.h"
+#include "document/textfile.h"
 #include "text/editorarea.h"
 
 #include <QApplication>
@@ -116,6 +117,8 @@ void TForm1::keepSnapshots(const QString &folder, int pauseMs, int longestMs)
     m_snapshotNotice->report(true);
     m_snapshotNotice->hide();
     connect(m_recovery.get(), &RecoveryKeeper::snapshotsWorkChanged, m_snapshotNotice, &SnapshotNotice::report);
+    // A file rewritten in place keeps its new text there until it is whole.
+    textfile::setJournalFolder(folder);
 }
 
 void TForm1::settleRecovery()

@@ -177,6 +177,9 @@ void RecoveryKeeper::offerRestore(const Question &ask, const Restorer &restore)
         // for the next start, whatever the box returned.
         if (m_ending)
             return;
+        // A large text is read only now that it is wanted.
+        if (answer == Answer::Restore && !orphan.readText())
+            continue;
         if (answer == Answer::Restore) {
             // Whatever this instance wrote before is superseded by the text
             // restored, whose snapshot it now keeps as its own.

@@ -26,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -69,23 +70,40 @@ public:
     // Removes the instance's snapshot and its lock file.
     void remove();
 
-    // A snapshot left by an instance that no longer runs. While this object
-    // lives its lock is held here, so no other starting instance offers it.
+    // A snapshot left by an instance that no longer runs, or the new text of
+    // a file whose rewrite in place was cut short (see RewriteJournal). While
+    // this object lives its lock is held here, so no other starting instance
+    // offers it.
     class Orphan
     {
     public:
+        // The document's path and time; the text too once read. A text of up
+        // to readAtOnceBytes is read with its header; a larger one only by
+        // readText, after the question.
         const Snapshot &snapshot() const { return m_snapshot; }
+        qint64 size() const { return m_size; }
+        // Reads the text if it is not in snapshot() yet; false (and a
+        // warning) when it can no longer be read whole.
+        bool readText();
 
     private:
         friend class SnapshotStore;
         Orphan(QString id, fileio::Fd lockFd, Snapshot s);
-        QString m_id;
-        fileio::Fd m_lockFd;
+        QString m_id;        // the instance's id; empty for a rewrite's journal
+        QString m_entry;     // the file in the folder
+        fileio::Fd m_lockFd; // its instance's lock (a journal is its own lock)
+        fileio::Fd m_file;   // the entry, open for reading its text
+        qint64 m_bodyAt = 0;
+        qint64 m_size = 0;
         Snapshot m_snapshot;
     };
+    static constexpr qint64 readAtOnceBytes = 32 << 20;
 
-    // The snapshots of instances that no longer run, newest first. Unreadable
-    // files are left alone and not offered.
+    // The snapshots of instances that no longer run and the journals of
+    // rewrites cut short, newest first. Only plain files are read, never
+    // through a link, never more than their header says; an entry that is
+    // no whole snapshot is put aside into "unreadable/" (once, with a
+    // notice). A journal whose file holds its text whole is removed.
     std::vector<Orphan> orphans();
     // The orphan becomes this instance's own snapshot (after it was
     // restored): if this instance ends abnormally too, it is still there.
@@ -97,6 +115,7 @@ public:
 private:
     bool ensureFolder();
     bool ensureLock();
+    bool writeLocked(const Snapshot &s);
     void dropLock(bool unlinkFile);
 
     std::mutex m_mutex;
@@ -163,4 +182,33 @@ private:
     bool m_stop = false;
     std::function<void(bool)> m_report;
     std::thread m_thread;
+};
+
+// The new text of a file about to be rewritten in place, kept durably in the
+// snapshot folder ("<...>.rewrite": the file's path, its device and inode,
+// the text's length and SHA-256, the text) from before the first byte of the
+// file changes until the rewrite is on the disk. A later start finds an
+// entry whose writer no longer runs: a file that holds the text whole needs
+// nothing more; otherwise the text is offered back like a snapshot.
+class RewriteJournal
+{
+public:
+    // Writes the entry (to the disk) and holds it; valid() false (errno
+    // telling why) when the folder or the entry cannot be written.
+    RewriteJournal(const QString &folder, const QByteArray &target, dev_t device, ino_t inode,
+                   const QByteArray &bytes);
+    // Drops the hold; an entry not finished stays for the next start.
+    ~RewriteJournal();
+    RewriteJournal(const RewriteJournal &) = delete;
+    RewriteJournal &operator=(const RewriteJournal &) = delete;
+
+    bool valid() const { return m_valid; }
+    // The rewrite is on the disk: the entry goes.
+    void finish();
+
+private:
+    QByteArray m_folder;
+    QByteArray m_path;
+    std::unique_ptr<fileio::TempFile> m_file; // holds the entry's lock
+    bool m_valid = false;
 };

@@ -1,14 +1,19 @@
 #include "document/textfile.h"
 
 #include "document/fileio.h"
+#include "document/snapshots.h"
 #include "text/editorarea.h"
 #include "text/errors.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QtDebug>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/mman.h>
@@ -18,6 +23,17 @@
 namespace textfile {
 
 std::function<void(qint64)> testing::afterBlockRead;
+std::function<void(testing::RewriteStep, qint64)> testing::duringRewrite;
+
+namespace {
+QString &journalFolder()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+void setJournalFolder(const QString &folder) { journalFolder() = folder; }
 
 QString cannotOpenMessage(const QString &path) { return QStringLiteral("Cannot open file %1").arg(path); }
 QString cannotCreateMessage(const QString &path) { return QStringLiteral("Cannot create file %1").arg(path); }
@@ -33,6 +49,14 @@ using fileio::Fd;
 void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 constexpr qint64 kReadBlock = 8 << 20;
+// A rewrite in place goes a block at a time.
+constexpr qint64 kWriteBlock = 1 << 20;
+
+// The new file beside the document is ".<name>.plumora-XXXXXX": a name that
+// no other program's file has, so that only our own leftovers are removed.
+constexpr char kTempInfix[] = ".plumora-";
+// A temporary file younger than this is never taken for a leftover.
+constexpr int kTempGraceSeconds = 10;
 
 } // namespace
 
@@ -106,10 +130,14 @@ Replaced replaceByRename(const QString &path, const QByteArray &target, const QB
         }
         return ::fchmod(fd, mode) == 0;
     };
+    // What a save of this file that was killed left beside it goes first;
+    // a temporary file that another running save holds stays.
+    const QByteArray prefix = "." + QFile::encodeName(info.fileName()) + kTempInfix;
+    fileio::removeAbandonedTemps(folder, prefix, kTempGraceSeconds);
     // The rename reaches the disk only with the folder: without its sync a
     // power cut right after a save can bring the old file back.
-    const fileio::ReplaceResult result = fileio::replaceAtomically(
-        folder, "." + QFile::encodeName(info.fileName()) + ".", target, bytes, keepOwnerAndMode);
+    const fileio::ReplaceResult result =
+        fileio::replaceAtomically(folder, prefix, target, bytes, keepOwnerAndMode);
     switch (result.failed) {
     case fileio::ReplaceResult::Done:
         return Replaced::Done;
@@ -130,7 +158,9 @@ Replaced replaceByRename(const QString &path, const QByteArray &target, const QB
 }
 
 // Rewrites an existing file in place: its inode, links, owner and mode stay.
-// The old contents are kept first and written back if anything fails.
+// The old contents are kept first and written back if anything fails; the
+// new ones go to the journal first, so that a kill or a power cut during the
+// rewrite loses neither.
 void rewriteInPlace(const QString &path, const QByteArray &target, const QByteArray &bytes)
 {
     Fd fd(::open(target.constData(), O_RDWR | O_CLOEXEC));
@@ -142,13 +172,33 @@ void rewriteInPlace(const QString &path, const QByteArray &target, const QByteAr
     qint64 got = 0;
     if (!fileio::readAllAt(fd.get(), old.data(), old.size(), 0, got) || got != old.size())
         throw PlumoraError(failedToSaveMessage()); // nothing written yet
-    const bool written = fileio::writeAllAt(fd.get(), bytes.constData(), bytes.size(), 0)
-                         && ::ftruncate(fd.get(), bytes.size()) == 0 && ::fsync(fd.get()) == 0;
+    std::optional<RewriteJournal> journal;
+    if (!journalFolder().isEmpty()) {
+        journal.emplace(journalFolder(), target, st.st_dev, st.st_ino, bytes);
+        if (!journal->valid())
+            qWarning("Plumora: cannot keep the new text of %s in %s before rewriting it: %s", target.constData(),
+                     qPrintable(journalFolder()), std::strerror(errno));
+        else if (testing::duringRewrite)
+            testing::duringRewrite(testing::RewriteStep::JournalKept, 0);
+    }
+    bool written = true;
+    for (qint64 at = 0; written && at < bytes.size(); at += kWriteBlock) {
+        const qint64 block = std::min<qint64>(kWriteBlock, bytes.size() - at);
+        written = fileio::writeAllAt(fd.get(), bytes.constData() + at, block, at);
+        if (written && testing::duringRewrite)
+            testing::duringRewrite(testing::RewriteStep::BlockWritten, at + block);
+    }
+    written = written && ::ftruncate(fd.get(), bytes.size()) == 0 && ::fsync(fd.get()) == 0;
     if (!written) {
-        if (fileio::writeAllAt(fd.get(), old.constData(), old.size(), 0) && ::ftruncate(fd.get(), old.size()) == 0)
-            ::fsync(fd.get());
+        if (fileio::writeAllAt(fd.get(), old.constData(), old.size(), 0) && ::ftruncate(fd.get(), old.size()) == 0
+            && ::fsync(fd.get()) == 0 && journal)
+            journal->finish(); // the old contents are back on the disk
         throw PlumoraError(failedToSaveMessage());
     }
+    if (testing::duringRewrite)
+        testing::duringRewrite(testing::RewriteStep::Synced, bytes.size());
+    if (journal)
+        journal->finish();
     if (!fd.close())
         throw PlumoraError(failedToSaveMessage());
 }

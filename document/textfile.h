@@ -42,13 +42,25 @@ void save(const EditorArea &editor, const QString &path);
 // other hard links, whose owner or group a new file could not keep, or in a
 // folder where no new file may be made is rewritten in place instead, after
 // a private copy of its old contents, which is written back if the write
-// fails. The file's mode, owner and links stay as they were.
+// fails. The file's mode, owner and links stay as they were. Before such a
+// rewrite starts, the new bytes are kept on the disk in the journal folder
+// (see RewriteJournal in snapshots.h) until the rewrite is on the disk too:
+// killed or cut off in between, the program offers them back at its next
+// start.
 void write(const QString &path, const QByteArray &bytes);
+
+// The folder of the rewrites' journal (the snapshot folder); none by default.
+void setJournalFolder(const QString &folder);
 
 namespace testing {
 // Called after every block that load reads, with the bytes read so far: a
 // test changes the file under the reader here.
 extern std::function<void(qint64 bytesRead)> afterBlockRead;
+// Called during a rewrite in place: once its journal is on the disk, after
+// every block written to the file, and once the file is synced, with the
+// bytes written so far: a test ends the process here.
+enum class RewriteStep { JournalKept, BlockWritten, Synced };
+extern std::function<void(RewriteStep, qint64 written)> duringRewrite;
 } // namespace testing
 
 } // namespace textfile

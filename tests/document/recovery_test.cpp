@@ -13,6 +13,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 QByteArray big5(const char *utf8) { return cp950::fromUnicode(QString::fromUtf8(utf8)); }
@@ -132,6 +135,44 @@ TEST_F(Keeper, WrittenWhileTheTypingGoesOn)
     EXPECT_TRUE(written);
 }
 
+// Steady typing at 5 keys a second, on the keeper's own timing run four
+// times faster: at every moment the snapshot on disk holds every key but
+// those of the last 5 s (scaled), and once the typing stops, all of them
+// within 2 s (scaled).
+TEST_F(Keeper, TheDefaultTimingLosesAtMostFiveSecondsOfTypingAndTwoAfterIt)
+{
+    constexpr int kScale = 4;
+    RecoveryKeeper::Timing t;
+    t.pauseMs /= kScale;
+    t.longestMs /= kScale;
+    constexpr qint64 kKeyMs = 200 / kScale;
+    constexpr qint64 kTypingBound = 5000 / kScale;
+    constexpr qint64 kPauseBound = 2000 / kScale;
+    auto k = keeper(t);
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> typedAt; // key i was typed at typedAt[i]
+    qint64 worst = 0;
+    // How long the oldest key missing from the snapshot on disk has waited.
+    auto lag = [&] {
+        QFile f(k->store().ownPath());
+        const std::optional<Snapshot> s = f.open(QIODevice::ReadOnly) ? parseSnapshot(f.readAll()) : std::nullopt;
+        const std::size_t kept = s ? static_cast<std::size_t>(s->bytes.size()) : 0;
+        return kept < typedAt.size() ? clock.elapsed() - typedAt[kept] : 0;
+    };
+    while (clock.elapsed() < 3 * kTypingBound) {
+        typedAt.push_back(clock.elapsed());
+        QTest::keyClick(&editor, 'x');
+        while (clock.elapsed() < typedAt.back() + kKeyMs) {
+            QTest::qWait(5);
+            worst = std::max(worst, lag());
+        }
+    }
+    EXPECT_LE(worst, kTypingBound) << "keys typed " << typedAt.size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lag() == 0; }, 5000));
+    EXPECT_LE(clock.elapsed() - typedAt.back(), kPauseBound);
+}
+
 TEST_F(Keeper, CleanTextHasNoSnapshot)
 {
     auto k = keeper();
@@ -249,6 +290,26 @@ TEST_F(Keeper, LaterOrASignalDuringTheQuestionKeepsTheSnapshot)
         },
         [](const Snapshot &) { ADD_FAILURE() << "nothing to restore"; });
     EXPECT_EQ(snapshots().size(), 1);
+}
+
+// A text too large to read before the question is read once it is wanted.
+TEST_F(Keeper, ALargeTextIsAskedForByItsHeaderAndRestoredWhole)
+{
+    const QByteArray text(SnapshotStore::readAtOnceBytes + 1, 'x');
+    leaveSnapshot(text, QStringLiteral("/big.txt"), 1);
+    auto k = keeper();
+    qsizetype asked = -1;
+    std::optional<Snapshot> restored;
+    k->offerRestore(
+        [&](const Snapshot &s) {
+            asked = s.bytes.size();
+            EXPECT_EQ(s.file, QStringLiteral("/big.txt"));
+            return RecoveryKeeper::Answer::Restore;
+        },
+        [&](const Snapshot &s) { restored = s; });
+    EXPECT_EQ(asked, 0);
+    ASSERT_TRUE(restored);
+    EXPECT_TRUE(restored->bytes == text);
 }
 
 TEST(RestoreQuestion, NamesTheFileOrUntitledAndTheTime)

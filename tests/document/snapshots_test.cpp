@@ -9,9 +9,16 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
+
 #include <atomic>
+#include <csignal>
+#include <functional>
 #include <future>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -217,7 +224,267 @@ TEST_F(Store, LeftoversOfKilledWritesGoUnreadableSnapshotsStay)
     EXPECT_EQ(found[0].snapshot().bytes, QByteArray("good"));
     EXPECT_FALSE(dir.exists(QStringLiteral("99-deadbeef.tmp-Ab12Cd")));
     EXPECT_FALSE(dir.exists(QStringLiteral("98-deadbeef.lock")));
-    EXPECT_TRUE(dir.exists(QStringLiteral("97-deadbeef.snapshot")));
+    // Put aside, where no later start reads it again.
+    EXPECT_FALSE(dir.exists(QStringLiteral("97-deadbeef.snapshot")));
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("unreadable/97-deadbeef.snapshot"))), QByteArray("not a snapshot"));
+}
+
+// --- what a start finds in the folder ---------------------------------------------
+
+// A start's look at the folder, in a child process: the sizes of what it
+// offers and of the text it read with them ("size/read" each), or why it
+// failed: still running at the deadline, or grown past the memory bound.
+struct StartOutcome
+{
+    QString offered;
+    QString failure;
+};
+
+qint64 residentKb(pid_t pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+StartOutcome startInChild(const QString &folder)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return {{}, QStringLiteral("no pipe")};
+    const qint64 baseKb = residentKb(::getpid());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        SnapshotStore store(folder);
+        QByteArray report;
+        for (const SnapshotStore::Orphan &o : store.orphans())
+            report += QByteArray::number(o.size()) + '/' + QByteArray::number(o.snapshot().bytes.size()) + ' ';
+        const bool sent = ::write(out[1], report.constData(), report.size()) == report.size();
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(out[1]);
+    QElapsedTimer clock;
+    clock.start();
+    StartOutcome outcome;
+    for (;;) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                outcome.failure = QStringLiteral("the start failed");
+            break;
+        }
+        if (residentKb(pid) > baseKb + 256 * 1024)
+            outcome.failure = QStringLiteral("memory grew past 256 MB");
+        else if (clock.elapsed() > 5000)
+            outcome.failure = QStringLiteral("still blocked after 5 s");
+        if (!outcome.failure.isEmpty()) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        ::usleep(2000);
+    }
+    char buffer[4096];
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    ::close(out[0]);
+    if (n > 0)
+        outcome.offered = QString::fromLatin1(buffer, n).trimmed();
+    return outcome;
+}
+
+struct EntryRow
+{
+    const char *what;
+    std::function<void(const QString &entry, const QString &elsewhere)> make;
+    const char *offered; // "size/read" of each offered snapshot
+    bool putAside;
+};
+
+class StateFolderEntry : public ::testing::TestWithParam<EntryRow>
+{
+protected:
+    QTemporaryDir root;
+};
+
+void makeFile(const QString &path, const QByteArray &bytes, qint64 size = -1)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+    if (size >= 0) { // sparse: no disk used for the rest
+        ASSERT_EQ(::ftruncate(f.handle(), size), 0);
+    }
+}
+
+constexpr qint64 k2GB = qint64(2) << 30;
+
+TEST_P(StateFolderEntry, NeverBlocksNorFloodsTheStart)
+{
+    const EntryRow &row = GetParam();
+    const QString folder = root.filePath(QStringLiteral("plumora"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    const QString name = QStringLiteral("50-0000abcd.snapshot");
+    const QString elsewhere = root.filePath(QStringLiteral("elsewhere.snapshot"));
+    row.make(folder + u'/' + name, elsewhere);
+
+    const StartOutcome start = startInChild(folder);
+    EXPECT_EQ(start.failure, QString());
+    EXPECT_EQ(start.offered, QString::fromLatin1(row.offered));
+    const QDir dir(folder);
+    auto there = [&](const QString &path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); };
+    EXPECT_EQ(there(dir.filePath(QStringLiteral("unreadable/") + name)), row.putAside);
+    // Put aside once: the next start finds nothing of it.
+    EXPECT_EQ(there(dir.filePath(name)), !row.putAside);
+    if (row.putAside) {
+        const StartOutcome again = startInChild(folder);
+        EXPECT_EQ(again.failure, QString());
+        EXPECT_EQ(again.offered, QString());
+    }
+    // What a link pointed at is left as it was.
+    if (QFile::exists(elsewhere)) {
+        EXPECT_TRUE(parseSnapshot(readAll(elsewhere)));
+    }
+}
+
+QByteArray validHeader(qint64 size)
+{
+    const QByteArray whole = encodeSnapshot(snapshot({}, QStringLiteral("/home/u/post.txt")));
+    return whole.left(whole.indexOf("bytes ")) + "bytes " + QByteArray::number(size) + "\n\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StateFolderEntry,
+    ::testing::Values(
+        EntryRow{"Fifo", [](const QString &e, const QString &) { ASSERT_EQ(::mkfifo(QFile::encodeName(e).constData(), 0600), 0); },
+                 "", true},
+        EntryRow{"LinkToDevZero", [](const QString &e, const QString &) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), e)); },
+                 "", true},
+        EntryRow{"LinkToARealSnapshot",
+                 [](const QString &e, const QString &elsewhere) {
+                     makeFile(elsewhere, encodeSnapshot(snapshot("linked", std::nullopt)));
+                     ASSERT_TRUE(QFile::link(elsewhere, e));
+                 },
+                 "", true},
+        EntryRow{"Folder", [](const QString &e, const QString &) { ASSERT_TRUE(QDir().mkdir(e)); }, "", true},
+        EntryRow{"TruncatedHeader",
+                 [](const QString &e, const QString &) { makeFile(e, "PLUMORA-SNAPSHOT 1\ntaken 2026-12-16T08:0"); }, "",
+                 true},
+        EntryRow{"HeaderClaimsMoreThanTheFile",
+                 [](const QString &e, const QString &) { makeFile(e, validHeader(k2GB) + "short text"); }, "", true},
+        EntryRow{"HugeSparseGarbage", [](const QString &e, const QString &) { makeFile(e, {}, k2GB); }, "", true},
+        EntryRow{"SmallGarbage", [](const QString &e, const QString &) { makeFile(e, "\x01\x02 no snapshot"); }, "",
+                 true},
+        // Offered on its header alone; its text is read once it is wanted.
+        EntryRow{"HugeSparseValid",
+                 [](const QString &e, const QString &) {
+                     const QByteArray header = validHeader(k2GB);
+                     makeFile(e, header, header.size() + k2GB);
+                 },
+                 "2147483648/0", false},
+        EntryRow{"Valid", [](const QString &e, const QString &) { makeFile(e, encodeSnapshot(snapshot("valid text", std::nullopt))); },
+                 "10/10", false}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+TEST_F(Store, ALargeTextIsReadOnlyWhenWanted)
+{
+    const QByteArray text(SnapshotStore::readAtOnceBytes + 10, 'x');
+    SnapshotStore(folder()).write(snapshot(text, std::nullopt));
+    SnapshotStore starting(folder());
+    std::vector<SnapshotStore::Orphan> found = starting.orphans();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].size(), text.size());
+    EXPECT_TRUE(found[0].snapshot().bytes.isEmpty());
+    ASSERT_TRUE(found[0].readText());
+    EXPECT_TRUE(found[0].snapshot().bytes == text);
+}
+
+// --- what killed writers leave behind -----------------------------------------------
+
+// A state folder that is a link is not the user's private folder: nothing is
+// read, written or deleted through it.
+TEST_F(Store, AFolderThatIsALinkIsNeitherReadNorWrittenNorDeletedIn)
+{
+    const QString target = root.filePath(QStringLiteral("elsewhere"));
+    SnapshotStore(target).write(snapshot("left in the target", std::nullopt));
+    const QStringList before = QDir(target).entryList(QDir::Files);
+    ASSERT_EQ(before.size(), 2); // a snapshot and its lock
+    QDir().mkpath(root.filePath(QStringLiteral("state")));
+    ASSERT_TRUE(QFile::link(target, folder()));
+
+    SnapshotStore starting(folder());
+    EXPECT_TRUE(starting.orphans().empty());
+    EXPECT_FALSE(starting.write(snapshot("new", std::nullopt)));
+    starting.remove();
+    EXPECT_EQ(QDir(target).entryList(QDir::Files), before);
+    // An orphan found while the folder was real is not deleted through a
+    // link put in its place later.
+    QFile::remove(folder());
+    ASSERT_TRUE(QDir().rename(target, folder()));
+    std::vector<SnapshotStore::Orphan> found = SnapshotStore(folder()).orphans();
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_TRUE(QDir().rename(folder(), target));
+    ASSERT_TRUE(QFile::link(target, folder()));
+    SnapshotStore::discard(std::move(found[0]), folder());
+    EXPECT_EQ(QDir(target).entryList(QDir::Files), before);
+}
+
+// Real child processes write snapshots; one is killed with SIGKILL in the
+// middle of its second snapshot, another is held in the middle of one.
+TEST_F(Store, AKilledWritersTemporaryGoesARunningWritersStays)
+{
+    // The child writes its first snapshot, then is killed (or stops) once
+    // its second is written to a temporary file, before the rename.
+    auto writeInChild = [&](bool killed) {
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            SnapshotStore store(folder());
+            store.write(snapshot("first", std::nullopt, 1));
+            fileio::testing::beforeRename = [&](const QByteArray &) {
+                if (killed)
+                    ::kill(::getpid(), SIGKILL);
+                (void)!::write(ready[1], "r", 1);
+                for (;;)
+                    ::pause(); // a writer still at work, until the test ends it
+            };
+            store.write(snapshot("second", std::nullopt, 2));
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        if (killed) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        } else {
+            char c = 0;
+            EXPECT_EQ(::read(ready[0], &c, 1), 1);
+        }
+        ::close(ready[0]);
+        return pid;
+    };
+    writeInChild(true);
+    const pid_t running = writeInChild(false);
+    const auto endRunning = qScopeGuard([&] {
+        ::kill(running, SIGKILL);
+        ::waitpid(running, nullptr, 0);
+    });
+    const QStringList temps = QDir(folder()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(temps.size(), 2) << qPrintable(temps.join(u' '));
+
+    SnapshotStore starting(folder());
+    const std::vector<SnapshotStore::Orphan> found = starting.orphans();
+    ASSERT_EQ(found.size(), 1u); // the killed writer's last whole snapshot
+    EXPECT_EQ(found[0].snapshot().bytes, QByteArray("first"));
+    const QStringList left = QDir(folder()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1) << qPrintable(left.join(u' '));
+    EXPECT_TRUE(left[0].startsWith(QString::number(running) + u'-')) << qPrintable(left[0]);
 }
 
 // --- the writer ------------------------------------------------------------------

@@ -1,3 +1,5 @@
+#include "document/snapshots.h"
+#include "document/fileio.h"
 #include "document/textfile.h"
 #include "support/indexcheck.h"
 #include "text/codepage.h"
@@ -7,13 +9,19 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <grp.h>
 #include <random>
 #include <sys/resource.h>
@@ -74,7 +82,11 @@ protected:
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
                                               | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
     }
-    void TearDown() override { textfile::testing::afterBlockRead = nullptr; }
+    void TearDown() override
+    {
+        textfile::testing::afterBlockRead = nullptr;
+        fileio::testing::beforeRename = nullptr;
+    }
     EditorArea e;
     QTemporaryDir dir;
 };
@@ -271,4 +283,156 @@ TEST_F(TextFile, AWritableFileInAFolderWithoutWritePermissionIsSaved)
     });
     ::chmod(QFile::encodeName(folder).constData(), 0755);
     EXPECT_EQ(freshCode, 0);
+}
+
+namespace {
+
+// A save in a real child process that is killed with SIGKILL once the new
+// file beside the document is written, before it takes the document's place
+// (or, with `hold`, stops there as a save still at work). Gives its pid.
+pid_t saveInChild(EditorArea &e, const QString &path, bool hold)
+{
+    int ready[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        fileio::testing::beforeRename = [&](const QByteArray &) {
+            if (!hold)
+                ::kill(::getpid(), SIGKILL);
+            (void)!::write(ready[1], "r", 1);
+            for (;;)
+                ::pause();
+        };
+        textfile::save(e, path);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    if (hold) {
+        char c = 0;
+        EXPECT_EQ(::read(ready[0], &c, 1), 1);
+    } else {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    }
+    ::close(ready[0]);
+    return pid;
+}
+
+QStringList hiddenFiles(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression(QStringLiteral("^\\.")));
+}
+
+// Sets a file's time back, as if it had been left long ago.
+void age(const QString &path)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+} // namespace
+
+// A save killed before its rename leaves its full-size new file beside the
+// document: the next save removes it, but never the file of a save that
+// still runs, nor a file of someone else that merely looks alike.
+TEST_F(TextFile, TheNextSaveRemovesWhatAKilledSaveLeftAndOnlyThat)
+{
+    const QString path = dir.filePath("post.txt");
+    writeFile(path, "old");
+    writeFile(dir.filePath(".post.txt.backup"), "the user's"); // not ours
+    // A save still at work (held before its rename), then one killed there.
+    e.setText(QByteArray(1000, 'r'));
+    const pid_t running = saveInChild(e, path, true);
+    const auto endRunning = qScopeGuard([&] {
+        ::kill(running, SIGKILL);
+        ::waitpid(running, nullptr, 0);
+    });
+    const QStringList held = hiddenFiles(dir.path()).filter(QStringLiteral(".post.txt.plumora-"));
+    ASSERT_EQ(held.size(), 1) << qPrintable(hiddenFiles(dir.path()).join(u' '));
+    e.setText(QByteArray(300000, 'k'));
+    saveInChild(e, path, false);
+    QStringList both = hiddenFiles(dir.path()).filter(QStringLiteral(".post.txt.plumora-"));
+    ASSERT_EQ(both.size(), 2) << qPrintable(both.join(u' '));
+    both.removeOne(held[0]);
+    const QString killed = both[0];
+    EXPECT_EQ(QFileInfo(dir.filePath(killed)).size(), 300000);
+    // Old as they may both be, one is held.
+    age(dir.filePath(killed));
+    age(dir.filePath(held[0]));
+
+    e.setText("saved");
+    textfile::save(e, path);
+    EXPECT_EQ(readFile(path), QByteArray("saved"));
+    QStringList left = hiddenFiles(dir.path());
+    left.sort();
+    ASSERT_EQ(left.size(), 2) << qPrintable(left.join(u' '));
+    EXPECT_EQ(left[0], QStringLiteral(".post.txt.backup"));
+    EXPECT_EQ(left[1], held[0]);
+}
+
+// A file with a second hard link is rewritten in place: a real child saving
+// 2 MB over 300 KB is killed with SIGKILL at each step of the rewrite, and
+// the next start (a fresh look at the snapshot folder) gives the old file
+// back untouched or the new text whole.
+TEST_F(TextFile, AKillDuringARewriteInPlaceLosesNeitherText)
+{
+    const QString path = dir.filePath("post.txt");
+    const QString link = dir.filePath("link.txt");
+    const QString state = dir.filePath("state/plumora");
+    using Step = textfile::testing::RewriteStep;
+    QByteArray oldText, newText;
+    for (int i = 0; oldText.size() < 300000; ++i)
+        oldText += "old line " + QByteArray::number(i) + "\r\n";
+    for (int i = 0; newText.size() < 2000000; ++i)
+        newText += "new line " + QByteArray::number(i) + "\r\n";
+    e.setText(newText);
+    const struct
+    {
+        const char *what;
+        std::optional<Step> killAt; // none: not killed
+        qint64 written;
+        bool offered; // the new text is offered back
+    } rows[] = {
+        {"journal on the disk, file untouched", Step::JournalKept, 0, true},
+        {"first block written", Step::BlockWritten, 1 << 20, true},
+        // Killed, not cut off: the file holds the text whole, unsynced as it is.
+        {"all written, not yet synced", Step::BlockWritten, newText.size(), false},
+        {"synced, journal not yet removed", Step::Synced, newText.size(), false},
+        {"not killed", std::nullopt, 0, false},
+    };
+    for (const auto &row : rows) {
+        QDir(dir.filePath("state")).removeRecursively();
+        QFile::remove(path);
+        QFile::remove(link);
+        writeFile(path, oldText);
+        ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+        const int code = inChildAs(::geteuid(), [&] {
+            textfile::setJournalFolder(state);
+            textfile::testing::duringRewrite = [&](Step step, qint64 written) {
+                if (step == row.killAt && written == row.written)
+                    ::kill(::getpid(), SIGKILL);
+            };
+            textfile::save(e, path);
+            return 0;
+        });
+        EXPECT_EQ(code, row.killAt ? 128 + SIGKILL : 0) << row.what;
+        const QByteArray now = readFile(path);
+        EXPECT_EQ(readFile(link), now) << row.what;
+
+        SnapshotStore next(state);
+        std::vector<SnapshotStore::Orphan> found = next.orphans();
+        if (row.offered) {
+            ASSERT_EQ(found.size(), 1u) << row.what;
+            EXPECT_TRUE(found[0].snapshot().bytes == newText) << row.what;
+            EXPECT_EQ(found[0].snapshot().file, QFileInfo(path).canonicalFilePath()) << row.what;
+            SnapshotStore::discard(std::move(found[0]), state);
+        } else {
+            EXPECT_TRUE(found.empty()) << row.what;
+            EXPECT_TRUE(now == newText) << row.what;
+        }
+        EXPECT_TRUE(now == oldText || now == newText || row.offered) << row.what;
+        EXPECT_TRUE(QDir(state).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << row.what << ": " << qPrintable(QDir(state).entryList(QDir::Files | QDir::Hidden).join(u' '));
+    }
 }
