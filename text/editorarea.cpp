@@ -84,7 +84,13 @@ EditorArea::EditorArea(QWidget *parent) : QFrame(parent), m_view(new EditorView(
             });
 }
 
-EditorArea::~EditorArea() = default;
+EditorArea::~EditorArea()
+{
+    // The widget goes first, while the editor area it reports to is whole:
+    // QWidget's own teardown would still send it events (hiding it) after
+    // the editor area's part of the object is gone.
+    delete m_view;
+}
 
 intptr_t EditorArea::sci(unsigned msg, uintptr_t w, intptr_t l) const { return m_view->sci(msg, w, l); }
 
