@@ -141,10 +141,7 @@ void BM_Recovery_TypeAtEndWhileWriting_20MB(benchmark::State &state)
             ++started;
         }
         state.ResumeTiming();
-        QCoreApplication::postEvent(&area, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
-        QCoreApplication::postEvent(&area,
-                                    new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
-        processUntilIdle();
+        pressKey(&area, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         state.PauseTiming();
         overlapped += writer.completed() < posted ? 1 : 0; // the write was still going on
         typed = typed && area.length() == before + 1;
@@ -196,10 +193,7 @@ void BM_Recovery_TypeWithTimedSnapshots_20MB(benchmark::State &state)
         QElapsedTimer key;
         key.start();
         state.ResumeTiming();
-        QCoreApplication::postEvent(&area, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
-        QCoreApplication::postEvent(&area,
-                                    new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
-        processUntilIdle();
+        pressKey(&area, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         state.PauseTiming();
         keys.push_back(static_cast<double>(key.nsecsElapsed()) / 1e6);
         state.ResumeTiming();
