@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeDatabase>
 #include <QPainter>
@@ -183,6 +184,27 @@ FontColourDialog::FontColourDialog(const QFont &font, const QColor &colour, QWid
     layout->addWidget(m_font);
     layout->addLayout(colourRow);
     layout->addWidget(buttons);
+
+    // The chooser is a dialog of its own: Escape would close it alone and
+    // leave this one empty, and it keeps Return. Both are this dialog's.
+    m_font->installEventFilter(this);
+}
+
+bool FontColourDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_font && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Cancel)) {
+            reject();
+            return true;
+        }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QFont FontColourDialog::selectedFont() const { return m_font->currentFont(); }
