@@ -18,7 +18,7 @@ PROBE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def tree(s):
-    r = subprocess.run(["/usr/bin/python3", PROBE, "Plumora 3.0"], env=s.env, capture_output=True, timeout=60)
+    r = subprocess.run(["/usr/bin/python3", PROBE, "Plumora"], env=s.env, capture_output=True, timeout=60)
     check(r.returncode == 0, f"reading the accessible tree failed: {r.stderr.decode(errors='replace')}")
     return [json.loads(line) for line in r.stdout.decode().splitlines() if line.strip()]
 

@@ -12,7 +12,7 @@ from harness import check, wait_for
 from mainwindow import MainWindow
 
 ACCESSIBILITY = True
-APP = "Plumora 3.0"
+APP = "Plumora"
 PROBE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "atspi_text.py")
 TEXT = "第一行 word\r\n第二行中文\r\n第三行"
 

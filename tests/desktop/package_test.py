@@ -88,6 +88,7 @@ def validate(root):
     check(not out.strip(), f"desktop-file-validate: {out}")
     entry = open(desktop, encoding="utf-8").read()
     for line in ("Exec=plumora %F", "MimeType=text/plain;", "Categories=Utility;TextEditor;", "Icon=plumora",
+                 "StartupWMClass=Plumora",
                  "Name[zh_TW]=", "Comment[zh_TW]="):
         check(line in entry, f"the desktop entry lacks {line}")
     print(run("appstreamcli", "validate", "--no-net", os.path.join(root, f"usr/share/metainfo/{APP_ID}.metainfo.xml")))
