@@ -15,11 +15,7 @@ def run(s):
     placed = wait_for("the main window to move", lambda: (g := s.geometry(w.wid))["y"] > 200 and g,
                       alive=s.check_alive)
     for round in range(2):
-        w.minimise()
-        w.wait_withdrawn()
-        icon.click()
-        w.wait_shown()
-        s.wait_active(w.wid)
+        w.round_trip_through_tray(icon)
         # The window manager may place it first and move it after: the last
         # word is where it stays.
         try:
