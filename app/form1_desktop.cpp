@@ -149,6 +149,15 @@ void TForm1::setupDesktop()
     ComboBox1->setAccessibleName(QStringLiteral("字型"));
     ComboBox2->setAccessibleName(QStringLiteral("大小"));
     ComboBox3->setAccessibleName(QStringLiteral("顏色"));
+    // Their text fields, where the focus goes, say the same.
+    for (QComboBox *box : std::initializer_list<QComboBox *>{ComboBox1, ComboBox2, ComboBox3})
+        if (box->lineEdit())
+            box->lineEdit()->setAccessibleName(box->accessibleName());
+    // The bars, by the names their menu items give them.
+    Panel2->setAccessibleName(QStringLiteral("一般工具列"));
+    Panel1->setAccessibleName(QStringLiteral("ZQM格式工具列"));
+    Panel3->setAccessibleName(QStringLiteral("ZQM字型工具列"));
+    Panel4->setAccessibleName(QStringLiteral("符號表工具列"));
     Memo1->setAccessibleName(QStringLiteral("編輯區"));
     Label2->setBuddy(Edit1);
     Edit1->setAccessibleName(Label2->text());

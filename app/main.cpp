@@ -93,7 +93,11 @@ int main(int argc, char **argv)
 
     SessionClient::replaceToolkitClient();
     TApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Plumora 3.0"));
+    // The program's name: the class of its windows (WM_CLASS "plumora",
+    // "Plumora", which the desktop entry's StartupWMClass names, so that
+    // docks put the windows with the launcher) and its name for screen
+    // readers. The title "Plumora 3.0" is the windows' own.
+    QApplication::setApplicationName(QStringLiteral("Plumora"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.plumora.Plumora"));
     QApplication::setWindowIcon(applicationIcon());
     installQtTranslations();

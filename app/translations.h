@@ -6,5 +6,5 @@ class QTranslator;
 
 // Loads Qt's Traditional Chinese translations into the application and
 // returns them (owned by the application); null when they are not installed
-// (the texts then stay English).
+// (the texts then stay English). Makes Taiwan's locale the default one.
 QTranslator *installQtTranslations();

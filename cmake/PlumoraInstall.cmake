@@ -4,27 +4,72 @@
 #   <libdir>/plumora/plumora_preview_engine  the preview's web engine plugin,
 #                                            found relative to the program
 #   share/applications, share/metainfo, share/icons/hicolor, share/man/man1
+#   share/doc/plumora                        copyright and changelog
 include(GNUInstallDirs)
 
-set(PLUMORA_ENGINE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/plumora)
+# The plugin is private: it lies in the library folder of its architecture
+# where there is one (lib/x86_64-linux-gnu/plumora), as Debian keeps private
+# libraries, and never in a folder the dynamic linker searches (a package
+# with a library there runs ldconfig when it is installed and removed).
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(PLUMORA_ENGINE_INSTALL_DIR lib/${CMAKE_LIBRARY_ARCHITECTURE}/plumora)
+else()
+  set(PLUMORA_ENGINE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/plumora)
+endif()
+set(PLUMORA_ENGINE_FULL_DIR ${CMAKE_INSTALL_PREFIX}/${PLUMORA_ENGINE_INSTALL_DIR})
 # The installed program finds its plugin from its own location, never from a
 # folder of the build that made it.
-file(RELATIVE_PATH plumora_engine_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/plumora)
+file(RELATIVE_PATH plumora_engine_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${PLUMORA_ENGINE_FULL_DIR})
 target_compile_definitions(plumora_preview PRIVATE PLUMORA_ENGINE_INSTALL_DIR="${plumora_engine_from_bin}")
 
 install(TARGETS plumora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS plumora_preview_engine LIBRARY DESTINATION ${PLUMORA_ENGINE_INSTALL_DIR})
+
+# Who maintains the package (its Maintainer field and changelog), as
+# "Name <address>": by default the DEBFULLNAME and DEBEMAIL of Debian's tools,
+# else the git identity of the source tree.
+if(NOT PLUMORA_MAINTAINER)
+  set(maintainer_name "$ENV{DEBFULLNAME}")
+  set(maintainer_mail "$ENV{DEBEMAIL}")
+  find_package(Git QUIET)
+  if(GIT_FOUND AND (NOT maintainer_name OR NOT maintainer_mail))
+    execute_process(COMMAND ${GIT_EXECUTABLE} config user.name WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE git_name OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    execute_process(COMMAND ${GIT_EXECUTABLE} config user.email WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE git_mail OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(NOT maintainer_name)
+      set(maintainer_name "${git_name}")
+    endif()
+    if(NOT maintainer_mail)
+      set(maintainer_mail "${git_mail}")
+    endif()
+  endif()
+  if(maintainer_name AND maintainer_mail)
+    set(PLUMORA_MAINTAINER "${maintainer_name} <${maintainer_mail}>" CACHE STRING
+        "The package's maintainer, as Name <address>")
+  else()
+    message(WARNING "No maintainer for the package: set PLUMORA_MAINTAINER (Name <address>), "
+                    "or DEBFULLNAME and DEBEMAIL")
+  endif()
+endif()
+
 add_subdirectory(${PROJECT_SOURCE_DIR}/data ${CMAKE_BINARY_DIR}/data)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME plumora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Plumora developers <plumora@localhost>")
+set(CPACK_PACKAGE_CONTACT "${PLUMORA_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor for web-forum posts in ZQM markup")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "editor for web-forum posts in ZQM markup
- Plumora writes posts for web forums in the ZQM bracket markup, with
- toolbars, a symbol bar, post templates, a web preview and conversion to
- HTML. Its interface is Traditional Chinese; its documents are Big5 text.")
+# The long description, below the summary (which CPack puts first).
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Plumora is a desktop editor for composing posts for web discussion forums
+in the ZQM bracket markup, such as [b]bold[/b] or [url=...]a link[/url].
+Toolbars, combo boxes and menus wrap the selected text in markup; a symbol
+bar inserts Chinese punctuation; post templates give a post its skeleton.
+
+The post can be previewed as a web page, converted to HTML in place and sent
+to the clipboard whole. Plain-text files are opened, saved, searched and
+printed. The interface is in Traditional Chinese and documents are Big5
+(code page 950) text. A blinking tray icon keeps the program at hand.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

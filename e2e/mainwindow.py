@@ -190,6 +190,15 @@ class MainWindow:
         """Off the screen and off the taskbar: the window manager no longer manages it."""
         self.wait_state("hidden from the taskbar", (None, "IsUnMapped", False, False))
 
+    def round_trip_through_tray(self, icon):
+        """With hiding on: minimises the main window off the taskbar and brings
+        it back, active, with a click on the tray icon."""
+        self.minimise()
+        self.wait_withdrawn()
+        icon.click()
+        self.wait_shown()
+        self.s.wait_active(self.wid)
+
     def send_to_clipboard(self, expected):
         """F12 (send to clipboard); waits for the clipboard to hold exactly the
         bytes expected and fails with what it holds instead."""

@@ -21,7 +21,7 @@ PKGS=(
   poppler-utils
   python3
   qt6-translations-l10n
-  desktop-file-utils appstream dpkg-dev man-db
+  desktop-file-utils appstream dpkg-dev man-db lintian
   dbus at-spi2-core python3-pyatspi
   # The sanitizer and fuzzing build (scripts/fuzz.sh, scripts/test.sh):
   # clang, its libFuzzer and sanitizer run-times, and llvm-symbolizer for

@@ -307,6 +307,7 @@ std::int64_t EditorArea::redecodeAround(std::int64_t at)
 
 void EditorArea::onChange(const PositionMap::Change &change)
 {
+    m_view->announceChange(change);
     const ChangeContext &c = m_change;
     const bool insert = change.kind == PositionMap::Change::Insert;
     // change.utf8 points into the widget's buffer, which any further look

@@ -44,6 +44,12 @@ public:
         return reinterpret_cast<const char *>(sci(SCI_GETRANGEPOINTER, static_cast<uintptr_t>(position), length));
     }
 
+    EditorArea &area() const { return m_area; }
+
+    // Tells accessibility tools of a change to the text (a removal while its
+    // text is still there, an insertion once it is in place).
+    void announceChange(const PositionMap::Change &change);
+
     // The widget's own handling of an event.
     void baseKeyPress(QKeyEvent *e) { QsciScintillaBase::keyPressEvent(e); }
     void baseKeyRelease(QKeyEvent *e) { QsciScintillaBase::keyReleaseEvent(e); }
@@ -78,5 +84,8 @@ protected:
     QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
 
 private:
+    // Tells accessibility tools where the caret and the selection went.
+    void announceSelection(int updated);
+
     EditorArea &m_area;
 };

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 namespace {
@@ -81,10 +82,16 @@ bool belongsToAppWindow(const QWidget *w)
     }
 }
 
-// Application-wide, like the application's window itself.
-QList<QPointer<QWidget>> &windowsHiddenWithApp()
+// Application-wide, like the application's window itself: each window with
+// where it stood.
+struct HiddenWindow
 {
-    static QList<QPointer<QWidget>> windows;
+    QPointer<QWidget> window;
+    QPoint place; // inside its frame
+};
+QList<HiddenWindow> &windowsHiddenWithApp()
+{
+    static QList<HiddenWindow> windows;
     return windows;
 }
 
@@ -119,22 +126,29 @@ QWidget *ApplicationEvents::mainWindow()
 
 void ApplicationEvents::showApplicationWindow(int cmdShow)
 {
-    QList<QPointer<QWidget>> &hidden = windowsHiddenWithApp();
+    QList<HiddenWindow> &hidden = windowsHiddenWithApp();
     switch (cmdShow) {
     case trayapi::SwHide:
         for (QWidget *w : QApplication::topLevelWidgets())
             if (belongsToAppWindow(w)) {
-                hidden.append(w);
+                hidden.append({w, w->geometry().topLeft()});
                 w->hide();
             }
         break;
     case trayapi::SwShow:
         // Shown un-minimised: a window mapped as minimised would race the
         // restore that follows with the window manager, which may minimise it
-        // again after the restore.
-        for (const QPointer<QWidget> &w : std::as_const(hidden))
-            if (w) {
+        // again after the restore. And where the user left it. A window mapped anew is placed afresh by
+        // the window manager unless it asks for its place, and the toolkit
+        // hands a place on (and asks for it) only when it differs from the
+        // one it knows, which is this one: it is given a step aside first.
+        for (const HiddenWindow &h : std::as_const(hidden))
+            if (QWidget *w = h.window) {
                 w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+                if (QWindow *handle = w->windowHandle()) {
+                    handle->setPosition(h.place + QPoint(0, 1));
+                    handle->setPosition(h.place);
+                }
                 w->show();
             }
         hidden.clear();

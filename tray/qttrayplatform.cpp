@@ -5,6 +5,7 @@
 #include "tray/globalhotkey.h"
 #include "tray/trayhostwatcher.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -90,6 +91,18 @@ qint64 monotonicMs()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Qt draws the balloon itself where no notification service shows it, with
+// a close button that has a picture and no name: a screen reader would
+// read it as a nameless button.
+void nameBalloonCloseButton()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QBalloonTip"))
+            for (QAbstractButton *button : w->findChildren<QAbstractButton *>())
+                if (button->accessibleName().isEmpty() && button->text().isEmpty())
+                    button->setAccessibleName(QStringLiteral("關閉"));
 }
 
 } // namespace
@@ -301,6 +314,7 @@ void QtTrayPlatform::showBalloon(const IconKey &key, const QString &title, const
     };
     const auto show = [icon, title, text, timeoutMs] {
         icon->showMessage(title, text, QSystemTrayIcon::Information, timeoutMs);
+        nameBalloonCloseButton();
     };
     if (placed()) {
         show();

@@ -4,9 +4,13 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDialog>
 #include <QHBoxLayout>
+#include <QIdentityProxyModel>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPixmap>
@@ -68,6 +72,36 @@ NameOnlyIconProvider &nameOnlyIcons()
     return provider;
 }
 
+// The listing's sizes and dates in the program's language: Qt's file
+// system model writes them by the system's locale, which under a C or
+// English locale would be English among Chinese names and types.
+class ListingInProgramLanguage final : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        switch (index.column()) {
+        case 1:
+            return files->isDir(source) ? QVariant(QString()) : QVariant(QLocale().formattedDataSize(files->size(source)));
+        case 3: {
+            // The short date, and the time on a 24-hour clock: Qt's short
+            // time for Taiwan holds a day-period letter it cannot write.
+            const QLocale locale;
+            return locale.toString(files->lastModified(source),
+                                   locale.dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm"));
+        }
+        default:
+            return QIdentityProxyModel::data(index, role);
+        }
+    }
+};
+
 } // namespace
 
 void FileDialog::configure(QFileDialog &dialog) const
@@ -75,6 +109,8 @@ void FileDialog::configure(QFileDialog &dialog) const
     // Qt's own dialog, whose listing we control (see NameOnlyIconProvider).
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setIconProvider(&nameOnlyIcons());
+    if (!dialog.proxyModel())
+        dialog.setProxyModel(new ListingInProgramLanguage(&dialog));
     dialog.setAcceptMode(m_mode == Mode::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     // The named file need not exist on opening; saving replaces without asking.
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -183,6 +219,27 @@ FontColourDialog::FontColourDialog(const QFont &font, const QColor &colour, QWid
     layout->addWidget(m_font);
     layout->addLayout(colourRow);
     layout->addWidget(buttons);
+
+    // The chooser is a dialog of its own: Escape would close it alone and
+    // leave this one empty, and it keeps Return. Both are this dialog's.
+    m_font->installEventFilter(this);
+}
+
+bool FontColourDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_font && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Cancel)) {
+            reject();
+            return true;
+        }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QFont FontColourDialog::selectedFont() const { return m_font->currentFont(); }

@@ -94,6 +94,9 @@ public:
     QFontDialog *fontChooser() const { return m_font; }
     QComboBox *colourBox() const { return m_colour; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QFontDialog *m_font;
     QComboBox *m_colour;

@@ -1,7 +1,9 @@
 """Through the accessibility bus, as a screen reader sees the main window:
-the three combo boxes are named after what they set and show their text,
-the editor area is named, the custom-symbol field is tied to its label, and
-every symbol button says its symbol and what it is."""
+the three combo boxes and their text fields are named after what they set
+and show their text, the bars are named as their menu items name them, the
+editor area is named, the custom-symbol field is tied to its label, every
+symbol button says its symbol and what it is, and the welcome balloon's
+close button is named."""
 
 import json
 import os
@@ -11,11 +13,12 @@ from harness import check, wait_for
 from mainwindow import MainWindow
 
 ACCESSIBILITY = True
+TRAY = True  # for the welcome balloon
 PROBE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "atspi_tree.py")
 
 
 def tree(s):
-    r = subprocess.run(["/usr/bin/python3", PROBE, "Plumora 3.0"], env=s.env, capture_output=True, timeout=60)
+    r = subprocess.run(["/usr/bin/python3", PROBE, "Plumora"], env=s.env, capture_output=True, timeout=60)
     check(r.returncode == 0, f"reading the accessible tree failed: {r.stderr.decode(errors='replace')}")
     return [json.loads(line) for line in r.stdout.decode().splitlines() if line.strip()]
 
@@ -23,8 +26,10 @@ def tree(s):
 def run(s):
     MainWindow.wait(s)
     # The program registers with the accessibility bus once its window is up.
-    nodes = wait_for("the program's accessible objects", lambda: [n for n in tree(s) if n["role"] == "combo box"],
-                     timeout=30)
+    # The welcome balloon shows for three seconds from the start.
+    closers = wait_for("the welcome balloon's close button",
+                       lambda: [n for n in tree(s) if n["role"] == "push button" and n["name"] == "關閉"], timeout=30)
+    check(len(closers) == 1, f"close buttons: {closers}")
     nodes = tree(s)
 
     def named(role, name):
@@ -33,9 +38,11 @@ def run(s):
     for name, value in (("字型", "Arial"), ("大小", "1"), ("顏色", "black")):
         boxes = named("combo box", name)
         check(len(boxes) == 1, f"no combo box named {name}: {[n['name'] for n in nodes if n['role'] == 'combo box']}")
-    texts = [n["text"] for n in nodes if n["role"] == "text"]
-    for value in ("Arial", "1", "black"):
-        check(value in texts, f"no text field shows {value!r} (the combo boxes' values): {texts}")
+        fields = [n["text"] for n in named("text", name)]
+        check(value in fields, f"no text field named {name} shows {value!r}: {fields}")
+    names = {n["name"] for n in nodes}
+    for bar in ("一般工具列", "ZQM格式工具列", "ZQM字型工具列", "符號表工具列"):
+        check(bar in names, f"no bar named {bar}")
 
     check(named("text", "編輯區"), f"no text named 編輯區: {[(n['role'], n['name']) for n in nodes if n['role'] == 'text']}")
     custom = named("text", "自訂：")
@@ -45,3 +52,6 @@ def run(s):
     for symbol in ("【】", "「」", "( )", "[ ]", "←", "★", "※", "＠"):
         check(symbol in buttons, f"no button named {symbol}: {sorted(buttons)}")
         check(buttons[symbol].startswith("插入"), f"button {symbol} has no description: {buttons[symbol]!r}")
+
+    nameless = [n for n in nodes if n["role"] == "push button" and not n["name"]]
+    check(not nameless, f"nameless buttons: {nameless}")

@@ -19,10 +19,6 @@ def run(s):
     s.key("Return")
     s.type("second [b]line[/b]")
     for _ in range(2):
-        w.minimise()
-        w.wait_withdrawn()
-        icon.click()
-        w.wait_shown()
-        s.wait_active(w.wid)
+        w.round_trip_through_tray(icon)
         w.send_to_clipboard(TEXT)
         s.check_alive()

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Builds the .deb with CPack, checks its dependencies and files, installs it
+"""Builds the .deb with CPack, has lintian check it (no error, no warning),
+checks its dependencies and files, installs it
 into a scratch root, validates what it puts there for the desktop, and runs
 the installed program under its own Xvfb: it starts with a file, opens it
 and shows its preview, the engine plugin loaded from the installed tree.
@@ -59,6 +60,15 @@ def check_control(deb):
     check("Package: plumora" in fields and "Version: 3.0" in fields, fields)
 
 
+def check_lintian(deb):
+    # Every error and warning fails the test; informational tags do not.
+    r = subprocess.run(["lintian", "--tag-display-limit", "0", deb], capture_output=True, timeout=300)
+    out = r.stdout.decode(errors="replace")
+    print(out, end="")
+    complaints = [line for line in out.splitlines() if line.startswith(("E:", "W:"))]
+    check(r.returncode == 0 and not complaints, f"lintian ({r.returncode}):\n{out}{r.stderr.decode(errors='replace')}")
+
+
 def check_files(root, libdir):
     expected = [
         "usr/bin/plumora",
@@ -67,6 +77,8 @@ def check_files(root, libdir):
         f"usr/share/metainfo/{APP_ID}.metainfo.xml",
         "usr/share/icons/hicolor/scalable/apps/plumora.svg",
         "usr/share/man/man1/plumora.1.gz",
+        "usr/share/doc/plumora/copyright",
+        "usr/share/doc/plumora/changelog.gz",
     ] + [f"usr/share/icons/hicolor/{n}x{n}/apps/plumora.png" for n in PNG_SIZES]
     for path in expected:
         check(os.path.isfile(os.path.join(root, path)), f"the package lacks /{path}")
@@ -88,6 +100,7 @@ def validate(root):
     check(not out.strip(), f"desktop-file-validate: {out}")
     entry = open(desktop, encoding="utf-8").read()
     for line in ("Exec=plumora %F", "MimeType=text/plain;", "Categories=Utility;TextEditor;", "Icon=plumora",
+                 "StartupWMClass=Plumora",
                  "Name[zh_TW]=", "Comment[zh_TW]="):
         check(line in entry, f"the desktop entry lacks {line}")
     print(run("appstreamcli", "validate", "--no-net", os.path.join(root, f"usr/share/metainfo/{APP_ID}.metainfo.xml")))
@@ -146,6 +159,7 @@ def main():
         deb = build_package(build, os.path.join(tmp, "out"))
         print("built", os.path.basename(deb))
         check_control(deb)
+        check_lintian(deb)
         root = os.path.join(tmp, "root")
         run("dpkg-deb", "-x", deb, root)
         libdirs = glob.glob(os.path.join(root, "usr/lib*/**/plumora/plumora_preview_engine.so"), recursive=True)
