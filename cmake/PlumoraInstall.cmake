@@ -26,32 +26,15 @@ install(TARGETS plumora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS plumora_preview_engine LIBRARY DESTINATION ${PLUMORA_ENGINE_INSTALL_DIR})
 
 # Who maintains the package (its Maintainer field and changelog), as
-# "Name <address>": by default the DEBFULLNAME and DEBEMAIL of Debian's tools,
-# else the git identity of the source tree.
-if(NOT PLUMORA_MAINTAINER)
-  set(maintainer_name "$ENV{DEBFULLNAME}")
-  set(maintainer_mail "$ENV{DEBEMAIL}")
-  find_package(Git QUIET)
-  if(GIT_FOUND AND (NOT maintainer_name OR NOT maintainer_mail))
-    execute_process(COMMAND ${GIT_EXECUTABLE} config user.name WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                    OUTPUT_VARIABLE git_name OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    execute_process(COMMAND ${GIT_EXECUTABLE} config user.email WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                    OUTPUT_VARIABLE git_mail OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    if(NOT maintainer_name)
-      set(maintainer_name "${git_name}")
-    endif()
-    if(NOT maintainer_mail)
-      set(maintainer_mail "${git_mail}")
-    endif()
-  endif()
-  if(maintainer_name AND maintainer_mail)
-    set(PLUMORA_MAINTAINER "${maintainer_name} <${maintainer_mail}>" CACHE STRING
-        "The package's maintainer, as Name <address>")
-  else()
-    message(WARNING "No maintainer for the package: set PLUMORA_MAINTAINER (Name <address>), "
-                    "or DEBFULLNAME and DEBEMAIL")
-  endif()
+# "Name <address>": the project's maintainers unless DEBFULLNAME and DEBEMAIL
+# (Debian's tools' own variables) or -DPLUMORA_MAINTAINER say otherwise. The
+# default is fixed, so that a package never depends on who built it.
+set(plumora_default_maintainer "Plumora maintainers <maintainers@users.noreply.c-seed-221028bf.example>")
+if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
+  set(plumora_default_maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
 endif()
+set(PLUMORA_MAINTAINER "${plumora_default_maintainer}" CACHE STRING
+    "The package's maintainer, as Name <address>")
 
 add_subdirectory(${PROJECT_SOURCE_DIR}/data ${CMAKE_BINARY_DIR}/data)
 
