@@ -29,6 +29,10 @@ public:
     bool confirmClose();
 
     static QString captionFor(const std::optional<QString> &file);
+    // The question before a file that looks binary is opened, and the one
+    // before a text is saved as Big5 that changes `characters` characters.
+    static QString binaryQuestion();
+    static QString lossQuestion(int characters);
 
 private:
     bool confirmUnsaved(const QString &caption);

@@ -147,7 +147,7 @@ void TForm1::startUp(const QString &givenFile)
 
 void TForm1::restoreSnapshot(const Snapshot &s)
 {
-    Memo1->setText(s.bytes); // marks the text changed: it was never saved
+    textfile::setText(*Memo1, s.bytes); // marks the text changed: it was never saved
     CurrentFile = s.file;
     setWindowTitle(FileCommands::captionFor(CurrentFile));
 }
