@@ -71,6 +71,11 @@ QString FileCommands::lossQuestion(int characters)
         .arg(characters);
 }
 
+QString FileCommands::replacedCharactersText(int count)
+{
+    return QStringLiteral("有 %1 個字元 Big5 沒有，已換成相近的字元或「?」；另存為 UTF-8 可保留它們。").arg(count);
+}
+
 void FileCommands::load(const QString &path)
 {
     if (textfile::looksBinary(path) && !m_prompter.confirm(binaryQuestion(), QStringLiteral("開啟舊檔-確認視窗")))

@@ -33,6 +33,9 @@ public:
     // before a text is saved as Big5 that changes `characters` characters.
     static QString binaryQuestion();
     static QString lossQuestion(int characters);
+    // The status bar's word after `count` characters that Big5 lacks were
+    // typed, pasted or dropped into a Big5 document.
+    static QString replacedCharactersText(int count);
 
 private:
     bool confirmUnsaved(const QString &caption);

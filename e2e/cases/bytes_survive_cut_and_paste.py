@@ -1,5 +1,5 @@
 """A file holding NUL bytes and a pair that shares its character with
-another pair: open it, Ctrl+A, Ctrl+X, Ctrl+V, Ctrl+S, and the file holds
+another pair: open it (OK in the question that it looks binary), Ctrl+A, Ctrl+X, Ctrl+V, Ctrl+S, and the file holds
 exactly the bytes it had. Other programs get the text, the shared pair as
 its character."""
 
@@ -17,7 +17,7 @@ def run(s):
     path = os.path.join(s.tmp, "nul.txt")
     with open(path, "wb") as f:
         f.write(BYTES)
-    w.open_file(path)
+    w.open_file(path, binary=True)
 
     s.key("ctrl+a")
     s.key("ctrl+x")
