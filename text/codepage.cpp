@@ -394,7 +394,11 @@ private:
 std::uint16_t bestFit(char32_t c)
 {
     static BestFits fits;
-    return fits.of(c);
+    if (const std::uint16_t code = fits.of(c))
+        return code;
+    // The one best fit of Windows' own table that ICU's lacks, and the most
+    // common character pasted from web pages that the code page has not.
+    return c == 0x00A0 ? ' ' : 0;
 }
 
 QByteArray fromUnicode(const QString &text, int *changed)
