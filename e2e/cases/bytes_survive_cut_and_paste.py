@@ -5,7 +5,7 @@ its character."""
 
 import os
 
-from harness import check, wait_for
+from harness import wait_for_file
 from mainwindow import MainWindow
 
 # A NUL B NUL NUL C, then ═ as the pair A2 A4 (its character encodes to F9 F9).
@@ -26,12 +26,4 @@ def run(s):
     s.key("ctrl+v")
     s.key("ctrl+s")
 
-    def saved():
-        with open(path, "rb") as f:
-            return f.read() == BYTES
-    try:
-        wait_for(f"{path} to be saved again", saved, alive=s.check_alive)
-    finally:
-        with open(path, "rb") as f:
-            data = f.read()
-        check(data == BYTES, f"{path} holds {data!r}, expected {BYTES!r}")
+    wait_for_file(path, BYTES, alive=s.check_alive)

@@ -5,7 +5,7 @@ with LF line ends. F12 hands other programs the whole text."""
 
 import os
 
-from harness import check, wait_for
+from harness import wait_for_file
 from mainwindow import MainWindow
 
 TEXT = "😀 们 é •\nsecond 中\n"
@@ -26,13 +26,5 @@ def run(s):
 
     expected = (TEXT + "[b]word[/b]").encode()
 
-    def saved():
-        with open(path, "rb") as f:
-            return f.read() == expected
-    try:
-        wait_for(f"{path} to be saved", saved, alive=s.check_alive)
-    finally:
-        with open(path, "rb") as f:
-            data = f.read()
-        check(data == expected, f"{path} holds {data!r}, expected {expected!r}")
+    wait_for_file(path, expected, alive=s.check_alive)
     w.send_to_clipboard(expected.replace(b"\n", b"\r\n"))
