@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <thread>
+#include <vector>
 
 namespace docformat {
 namespace {
@@ -56,6 +59,47 @@ std::size_t withoutCutSequence(std::string_view s)
 
 bool isUtf16(Encoding e) { return e == Encoding::Utf16LE || e == Encoding::Utf16BE; }
 
+// Whether s is valid UTF-8. A large text is checked in parts side by side:
+// a UTF-8 file is read to its end, and that must cost little next to opening
+// it. Big5 text fails in the first part already, before any thread starts.
+bool validUtf8(std::string_view s)
+{
+    constexpr std::size_t kFirst = 64 * 1024;
+    constexpr std::size_t kPart = 4u << 20;
+    auto valid = [](std::string_view v) { return QByteArrayView(v.data(), static_cast<qsizetype>(v.size())).isValidUtf8(); };
+    if (s.size() <= 2 * kPart)
+        return valid(s);
+    // The first part ends before a character, and is checked first.
+    auto startOfCharacterAt = [&](std::size_t k) -> std::optional<std::size_t> {
+        for (int back = 0; back < 4 && k < s.size(); ++back, ++k)
+            if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80)
+                return k;
+        return k >= s.size() ? std::optional<std::size_t>(s.size()) : std::nullopt;
+    };
+    const std::optional<std::size_t> first = startOfCharacterAt(kFirst);
+    if (!first || !valid(s.substr(0, *first)))
+        return false;
+    const std::size_t rest = s.size() - *first;
+    const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 8);
+    const std::size_t parts = std::min<std::size_t>(threads, (rest + kPart - 1) / kPart);
+    std::vector<std::size_t> bounds{*first};
+    for (std::size_t i = 1; i < parts; ++i) {
+        const std::optional<std::size_t> at = startOfCharacterAt(*first + rest * i / parts);
+        if (!at)
+            return false; // more continuation bytes in a row than a character has
+        bounds.push_back(std::max(*at, bounds.back()));
+    }
+    bounds.push_back(s.size());
+    std::vector<char> ok(parts, 0);
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < parts; ++i)
+        workers.emplace_back([&, i] { ok[i] = valid(s.substr(bounds[i], bounds[i + 1] - bounds[i])); });
+    ok[0] = valid(s.substr(bounds[0], bounds[1] - bounds[0]));
+    for (std::thread &t : workers)
+        t.join();
+    return std::all_of(ok.begin(), ok.end(), [](char v) { return v != 0; });
+}
+
 } // namespace
 
 DocumentFormat detect(std::string_view bytes)
@@ -74,7 +118,7 @@ DocumentFormat detect(std::string_view bytes)
         // Big5 text is no valid UTF-8 from its first Chinese character on,
         // so only a UTF-8 file is read to its end here.
         const std::size_t first = firstNonAscii(bytes);
-        if (first == bytes.size() || !QByteArrayView(bytes.data() + first, bytes.size() - first).isValidUtf8())
+        if (first == bytes.size() || !validUtf8(bytes.substr(first)))
             return f;
         f.encoding = Encoding::Utf8;
     }

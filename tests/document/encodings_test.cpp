@@ -127,6 +127,27 @@ TEST(Encodings, TheCPythonPairShowsTheSameText)
     EXPECT_GT(utf8.length(), big5.length());
 }
 
+// A large file is read to its end, in parts: one bad byte anywhere, or at
+// the edge of a part, makes it Big5.
+TEST(Encodings, ALargeFileIsUtf8OnlyIfValidToItsEnd)
+{
+    const QByteArray big = QStringLiteral("中\U0001F600é x\r\n").toUtf8().repeated(1 << 20); // 13 MB
+    auto detect = [](const QByteArray &b) {
+        return docformat::detect(std::string_view(b.constData(), static_cast<std::size_t>(b.size()))).encoding;
+    };
+    EXPECT_EQ(detect(big), Encoding::Utf8);
+    for (const qsizetype at : {qsizetype(70000), big.size() / 3, big.size() / 2 + 1, big.size() - 1}) {
+        QByteArray bad = big;
+        bad[at] = '\xFF';
+        EXPECT_EQ(detect(bad), Encoding::Big5) << at;
+    }
+    // Continuation bytes where a part would begin.
+    QByteArray cut = big;
+    for (qsizetype i = big.size() / 2 - 8; i < big.size() / 2 + 8; ++i)
+        cut[i] = '\x80';
+    EXPECT_EQ(detect(cut), Encoding::Big5);
+}
+
 TEST(Encodings, BinaryLooks)
 {
     struct Case { const char *why; QByteArray start; bool binary; };
