@@ -120,6 +120,7 @@ TForm1::TForm1(Prompter *prompter, QWidget *parent) : QMainWindow(parent)
     setupDesktop();
     setupTray();
     setupClosePaths();
+    setupFormatFields();
 
     // The client area starts at 631 x 480 below the menu bar.
     resize(kInitialWidth, menuBar()->sizeHint().height() + 480);

@@ -15,6 +15,7 @@
 class EditorArea;
 class QAction;
 class QLabel;
+class QTimer;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
@@ -256,6 +257,11 @@ private:
     bool confirmClose();
     // Every way of ending the program passes the unsaved-text question.
     void setupClosePaths();
+    // The status bar's fields for a document that is not Big5 (its
+    // character set) and for characters that Big5 lacked and that changed.
+    void setupFormatFields();
+    void showDocumentFormat();
+    void reportReplacedCharacters(int count);
     void showWelcomeBalloon();
 
     // The one way a control's event reaches a handler: `run` calls the
@@ -280,6 +286,9 @@ private:
     std::unique_ptr<FileCommands> m_files;
     std::unique_ptr<RecoveryKeeper> m_recovery;
     SnapshotNotice *m_snapshotNotice = nullptr;
+    QLabel *m_formatField = nullptr;
+    QLabel *m_replacedNotice = nullptr;
+    QTimer *m_replacedHide = nullptr;
     // After a file command: a clean text needs no snapshot.
     void settleRecovery();
     bool m_shown = false;

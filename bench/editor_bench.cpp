@@ -11,6 +11,7 @@
 #include "document/textfile.h"
 #include "support/corpus.h"
 #include "support/editorfixture.h"
+#include "text/documentformat.h"
 #include "text/editorarea.h"
 
 #include <QAbstractEventDispatcher>
@@ -29,6 +30,7 @@ namespace {
 
 constexpr const char *k20MB = "forum_20MB.big5.txt";
 constexpr const char *k100MB = "forum_100MB.big5.txt";
+constexpr const char *k100MBUtf8 = "forum_100MB.utf8.txt";
 constexpr const char *kLongLine = "forum_longline_5MB.big5.txt";
 
 double residentMB()
@@ -68,6 +70,35 @@ BENCHMARK(BM_Editor_Load_20MB)->Unit(benchmark::kMillisecond)->Iterations(1)->Re
 
 void BM_Editor_Load_100MB(benchmark::State &state) { runLoad(state, k100MB); }
 BENCHMARK(BM_Editor_Load_100MB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+
+// The same post as a UTF-8 file: opened as a UTF-8 document.
+void BM_Editor_Load_100MB_Utf8(benchmark::State &state) { runLoad(state, k100MBUtf8); }
+BENCHMARK(BM_Editor_Load_100MB_Utf8)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+
+// Telling a file's form from its bytes, on the file in memory: a Big5 file is
+// told at its first Chinese character, a UTF-8 one is read to its end.
+void runDetect(benchmark::State &state, const char *name)
+{
+    if (!haveCorpus(state, name))
+        return;
+    QFile file(corpusPath(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("cannot read the corpus file");
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    for (auto _ : state) {
+        const DocumentFormat f = docformat::detect(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        benchmark::DoNotOptimize(f);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+void BM_Detect_100MB(benchmark::State &state) { runDetect(state, k100MB); }
+BENCHMARK(BM_Detect_100MB)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
+
+void BM_Detect_100MB_Utf8(benchmark::State &state) { runDetect(state, k100MBUtf8); }
+BENCHMARK(BM_Detect_100MB_Utf8)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 
 // The editors that the benchmarks below share: each file loaded once, with
 // the caret at its end.

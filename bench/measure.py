@@ -566,6 +566,12 @@ def plumora_figures(s, program, corpus, figures, with_100, with_preview, with_pr
     lang = "C.UTF-8"
     fresh = editor_figures(s, "plumora", [program], lang, "^" + re.escape(UNTITLED) + "$", corpus, figures,
                            with_100)
+    utf8_100 = os.path.join(corpus, "forum_100MB.utf8.txt")
+    if with_100 and os.path.exists(utf8_100):
+        # The same post as UTF-8: opened as a UTF-8 document.
+        app = fresh()
+        record(figures, open100utf8=app.open_file(utf8_100))
+        s.stop_program(app)
     if not with_preview:
         return
     # The engine alone in a fresh process, showing the same page from a file.
@@ -690,6 +696,11 @@ def report(ours, peer, info, runs):
         met = "–" if not checks else ("yes" if all(checks) else "no")
         lines.append(f"| {label} | {fmt(a, unit)} | {fmt(b, unit)} | "
                      f"{'–' if ratio is None else f'{ratio:.2f}'} | {goal} | {met} |")
+    u100, b100 = median(ours.get("open100utf8", [])), median(ours.get("open100", []))
+    if u100 is not None and b100:
+        ratio = u100 / b100
+        lines.append(f"| Open the 100 MB post as UTF-8 | {fmt(u100, 's')} | as Big5: {fmt(b100, 's')} | "
+                     f"{ratio:.2f} | ≤ 1.2 × Big5 | {'yes' if ratio <= 1.2 else 'no'} |")
     p1 = median(ours.get("preview1", []))
     e1 = median(ours.get("engine1", []))
     if p1 is not None and e1:

@@ -33,6 +33,7 @@ void FileCommands::newDocument()
     if (!confirmUnsaved(QStringLiteral("開啟新檔-確認視窗")))
         return;
     m_editor.clearText();
+    m_editor.setFormat(DocumentFormat{}); // a new document is Big5
     m_setCaption(captionFor(std::nullopt));
     m_currentFile.reset();
 }
@@ -57,8 +58,28 @@ void FileCommands::openPath(const QString &path)
     load(path);
 }
 
+QString FileCommands::binaryQuestion()
+{
+    return QStringLiteral("這個檔案看來不是文字檔（含有 NUL 或無法當作文字的位元組）。\n"
+                          "仍要開啟嗎？開啟後每個位元組保持原樣。");
+}
+
+QString FileCommands::lossQuestion(int characters)
+{
+    return QStringLiteral("文字中有 %1 個字元 Big5 無法儲存，將換成相近的字元或「?」。\n"
+                          "仍要以 Big5 儲存嗎？（以 UTF-8 儲存可保留它們。）")
+        .arg(characters);
+}
+
+QString FileCommands::replacedCharactersText(int count)
+{
+    return QStringLiteral("有 %1 個字元 Big5 沒有，已換成相近的字元或「?」；另存為 UTF-8 可保留它們。").arg(count);
+}
+
 void FileCommands::load(const QString &path)
 {
+    if (textfile::looksBinary(path) && !m_prompter.confirm(binaryQuestion(), QStringLiteral("開啟舊檔-確認視窗")))
+        return;
     {
         BusyCursor busy;
         // A large file takes a while: the window keeps drawing itself
@@ -73,13 +94,35 @@ void FileCommands::load(const QString &path)
 
 void FileCommands::saveAs()
 {
+    // The character set is the document's unless the writer picks the other.
+    const DocumentFormat current = m_editor.format();
+    m_save.Encodings = {QStringLiteral("Big5"), QStringLiteral("UTF-8")};
+    if (current.unicode() && current.encoding != Encoding::Utf8)
+        m_save.Encodings << docformat::displayName(current);
+    m_save.EncodingIndex = !current.unicode() ? 1 : current.encoding == Encoding::Utf8 ? 2 : 3;
     if (!m_prompter.chooseFile(m_save))
         return;
     const QString path = m_save.FileName;
+    DocumentFormat target = current;
+    if (m_save.EncodingIndex == 1)
+        target = DocumentFormat{};
+    else if (m_save.EncodingIndex == 2 && current.encoding != Encoding::Utf8)
+        target = DocumentFormat{Encoding::Utf8, false, current.unicode() && current.lfLineEnds};
+    if (current.unicode() && !target.unicode()) {
+        int changed = 0;
+        m_editor.textIn(target, &changed);
+        if (changed > 0 && !m_prompter.confirm(lossQuestion(changed), QStringLiteral("另存檔案-確認視窗")))
+            return;
+    }
     {
         BusyCursor busy;
-        textfile::save(m_editor, path);
+        if (target == current)
+            textfile::save(m_editor, path);
+        else
+            textfile::write(path, m_editor.fileBytesAs(target));
     }
+    if (!(target == current))
+        m_editor.setFormat(target);
     m_editor.setModified(false);
     m_currentFile = path;
     m_setCaption(captionFor(m_currentFile));

@@ -29,6 +29,13 @@ public:
     bool confirmClose();
 
     static QString captionFor(const std::optional<QString> &file);
+    // The question before a file that looks binary is opened, and the one
+    // before a text is saved as Big5 that changes `characters` characters.
+    static QString binaryQuestion();
+    static QString lossQuestion(int characters);
+    // The status bar's word after `count` characters that Big5 lacks were
+    // typed, pasted or dropped into a Big5 document.
+    static QString replacedCharactersText(int count);
 
 private:
     bool confirmUnsaved(const QString &caption);

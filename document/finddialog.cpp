@@ -25,11 +25,18 @@ qsizetype firstLineBreak(const QString &s)
     return -1;
 }
 
-// The first character boundary at or before `limit` bytes of a CP950 text.
-qsizetype boundaryAtOrBefore(const QByteArray &bytes, qsizetype limit)
+// The first character boundary at or before `limit` bytes of a CP950 text,
+// or of a UTF-8 text.
+qsizetype boundaryAtOrBefore(const QByteArray &bytes, qsizetype limit, bool utf8)
 {
     if (limit >= bytes.size())
         return bytes.size();
+    if (utf8) {
+        qsizetype cut = limit;
+        while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
+            --cut;
+        return cut;
+    }
     const std::vector<bool> starts = cp950::characterStarts(std::string_view(bytes.constData(), bytes.size()));
     qsizetype cut = limit;
     while (cut > 0 && !starts[static_cast<std::size_t>(cut)])
@@ -37,13 +44,21 @@ qsizetype boundaryAtOrBefore(const QByteArray &bytes, qsizetype limit)
     return cut;
 }
 
-// A find or replace field: one line of CP950 text, at most 255 bytes. What is
-// typed or pasted goes in as far as it fits, cut on a character boundary, as
-// in a length-limited edit field.
+// A field's text in the document's character set, and back.
+QString shownForm(const QString &s, bool utf8) { return utf8 ? s : cp950::representable(s); }
+QByteArray bytesOf(const QString &s, bool utf8) { return utf8 ? s.toUtf8() : cp950::fromUnicode(s); }
+QString textOf(const QByteArray &b, qsizetype n, bool utf8)
+{
+    return utf8 ? QString::fromUtf8(b.constData(), n) : cp950::toUnicode(std::string_view(b.constData(), static_cast<std::size_t>(n)));
+}
+
+// A find or replace field: one line of text, at most 255 bytes in the
+// document's character set. What is typed or pasted goes in as far as it
+// fits, cut on a character boundary, as in a length-limited edit field.
 class FieldValidator : public QValidator
 {
 public:
-    using QValidator::QValidator;
+    FieldValidator(const bool &utf8, QObject *parent) : QValidator(parent), m_utf8(utf8) {}
 
     State validate(QString &input, int &pos) const override
     {
@@ -55,27 +70,31 @@ public:
                 input.truncate(rest);
         }
         // What the field shows is what will be searched for.
-        QString head = cp950::representable(input.left(pos));
-        const QString tail = cp950::representable(input.mid(pos));
+        const bool utf8 = m_utf8;
+        QString head = shownForm(input.left(pos), utf8);
+        const QString tail = shownForm(input.mid(pos), utf8);
         // The text just typed or pasted ends at the cursor: whatever goes
         // beyond the limit is cut from its end.
-        const QByteArray headBytes = cp950::fromUnicode(head);
-        const qsizetype room = TFindDialog::kMaxFieldBytes - cp950::fromUnicode(tail).size();
+        const QByteArray headBytes = bytesOf(head, utf8);
+        const qsizetype room = TFindDialog::kMaxFieldBytes - bytesOf(tail, utf8).size();
         if (headBytes.size() > room) {
-            const qsizetype cut = boundaryAtOrBefore(headBytes, std::max<qsizetype>(room, 0));
-            head = cp950::toUnicode(std::string_view(headBytes.constData(), static_cast<std::size_t>(cut)));
+            const qsizetype cut = boundaryAtOrBefore(headBytes, std::max<qsizetype>(room, 0), utf8);
+            head = textOf(headBytes, cut, utf8);
         }
         input = head + tail;
         pos = static_cast<int>(head.size());
-        return cp950::fromUnicode(input).size() > TFindDialog::kMaxFieldBytes ? Invalid : Acceptable;
+        return bytesOf(input, utf8).size() > TFindDialog::kMaxFieldBytes ? Invalid : Acceptable;
     }
+
+private:
+    const bool &m_utf8;
 };
 
-QLineEdit *makeField(QWidget *parent, const char *name)
+QLineEdit *makeField(QWidget *parent, const char *name, const bool &utf8)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
-    edit->setValidator(new FieldValidator(edit));
+    edit->setValidator(new FieldValidator(utf8, edit));
     edit->setMinimumWidth(190);
     return edit;
 }
@@ -89,19 +108,18 @@ QPushButton *makeButton(QWidget *parent, const QString &text, const char *name)
 
 } // namespace
 
-QString TFindDialog::fieldText(const QString &text)
+QString TFindDialog::fieldText(const QString &text, bool utf8)
 {
     QString line = text;
     if (const qsizetype br = firstLineBreak(line); br >= 0)
         line.truncate(br);
-    line = cp950::representable(line);
-    const QByteArray bytes = cp950::fromUnicode(line);
+    line = shownForm(line, utf8);
+    const QByteArray bytes = bytesOf(line, utf8);
     if (bytes.size() <= kMaxFieldBytes)
         return line;
     // Cut on a character boundary; the text is representable, so decoding the
     // bytes kept gives back its first characters.
-    const qsizetype cut = boundaryAtOrBefore(bytes, kMaxFieldBytes);
-    return cp950::toUnicode(std::string_view(bytes.constData(), static_cast<std::size_t>(cut)));
+    return textOf(bytes, boundaryAtOrBefore(bytes, kMaxFieldBytes, utf8), utf8);
 }
 
 TFindDialog::TFindDialog(QWidget *parent) : TFindDialog(Kind::Find, parent) {}
@@ -115,13 +133,13 @@ TFindDialog::TFindDialog(Kind kind, QWidget *parent) : QDialog(parent)
 
     // Created in tab order: fields, options, buttons.
     auto *fields = new QGridLayout;
-    m_findEdit = makeField(this, "FindEdit");
+    m_findEdit = makeField(this, "FindEdit", m_utf8);
     auto *findLabel = new QLabel(QStringLiteral("尋找目標(&N):"), this);
     findLabel->setBuddy(m_findEdit);
     fields->addWidget(findLabel, 0, 0);
     fields->addWidget(m_findEdit, 0, 1);
     if (replacing) {
-        m_replaceEdit = makeField(this, "ReplaceEdit");
+        m_replaceEdit = makeField(this, "ReplaceEdit", m_utf8);
         auto *replaceLabel = new QLabel(QStringLiteral("取代為(&P):"), this);
         replaceLabel->setBuddy(m_replaceEdit);
         fields->addWidget(replaceLabel, 1, 0);
@@ -182,7 +200,7 @@ TFindDialog::TFindDialog(Kind kind, QWidget *parent) : QDialog(parent)
 
 QString TFindDialog::findText() const { return m_findEdit->text(); }
 
-void TFindDialog::setFindText(const QString &text) { m_findEdit->setText(fieldText(text)); }
+void TFindDialog::setFindText(const QString &text) { m_findEdit->setText(fieldText(text, m_utf8)); }
 
 TFindDialog::Options TFindDialog::options() const
 {
@@ -216,4 +234,4 @@ TReplaceDialog::TReplaceDialog(QWidget *parent) : TFindDialog(Kind::Replace, par
 
 QString TReplaceDialog::replaceText() const { return m_replaceEdit->text(); }
 
-void TReplaceDialog::setReplaceText(const QString &text) { m_replaceEdit->setText(fieldText(text)); }
+void TReplaceDialog::setReplaceText(const QString &text) { m_replaceEdit->setText(fieldText(text, m_utf8)); }

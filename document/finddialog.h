@@ -29,7 +29,8 @@ public:
     };
     Q_DECLARE_FLAGS(Options, Option)
 
-    // The longest text a field holds, in CP950 bytes.
+    // The longest text a field holds, in bytes of the document's character
+    // set (CP950, or UTF-8 once setUtf8 says so).
     static constexpr int kMaxFieldBytes = 255;
 
     explicit TFindDialog(QWidget *parent = nullptr);
@@ -51,7 +52,9 @@ public:
 
     // The same cut a field applies to what is typed or pasted: the first line,
     // characters CP950 lacks as '?', at most kMaxFieldBytes bytes.
-    static QString fieldText(const QString &text);
+    static QString fieldText(const QString &text, bool utf8 = false);
+    // Whether the fields count UTF-8 bytes and keep every character.
+    void setUtf8(bool utf8) { m_utf8 = utf8; }
 
 signals:
     // The find-next button.
@@ -71,6 +74,7 @@ protected:
     QCheckBox *m_matchCase = nullptr;
     QRadioButton *m_up = nullptr;
     QRadioButton *m_down = nullptr;
+    bool m_utf8 = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TFindDialog::Options)

@@ -12,6 +12,11 @@ QString notFoundMessage(const QByteArray &findText)
            + QStringLiteral("」字串！");
 }
 
+QString notFoundMessage(const EditorArea &editor, const QByteArray &findText)
+{
+    return QStringLiteral("找不到「") + editor.decode(findText) + QStringLiteral("」字串！");
+}
+
 bool findNext(EditorArea &editor, const QByteArray &findText, Prompter &prompter)
 {
     // The search starts at the end of the selection, so the selected
@@ -19,7 +24,7 @@ bool findNext(EditorArea &editor, const QByteArray &findText, Prompter &prompter
     const EditorArea::Pos end = editor.selStart() + editor.selLength();
     const EditorArea::Pos at = editor.find(findText, end);
     if (at < 0) {
-        prompter.inform(notFoundMessage(findText), QStringLiteral("Information"), BoxIcon::Information);
+        prompter.inform(notFoundMessage(editor, findText), QStringLiteral("Information"), BoxIcon::Information);
         return false;
     }
     // The main window comes to the front; the find dialog stays open behind it.
@@ -34,7 +39,7 @@ bool replaceFirst(EditorArea &editor, const QByteArray &findText, const QByteArr
 {
     const EditorArea::Pos at = editor.find(findText, 0);
     if (at < 0) {
-        prompter.inform(notFoundMessage(findText), QStringLiteral("Error"), BoxIcon::Error);
+        prompter.inform(notFoundMessage(editor, findText), QStringLiteral("Error"), BoxIcon::Error);
         return false;
     }
     editor.select(at, findText.size());

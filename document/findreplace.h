@@ -16,6 +16,8 @@ namespace findreplace {
 
 // "找不到「" + find text + "」字串！"
 QString notFoundMessage(const QByteArray &findText);
+// The same for a text in the editor's character set.
+QString notFoundMessage(const EditorArea &editor, const QByteArray &findText);
 
 // Find next: selects the first occurrence after the end of the selection and
 // gives the editor area the focus (its window becomes the active one). When

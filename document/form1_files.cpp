@@ -5,11 +5,14 @@
 #include "document/filecommands.h"
 #include "document/recovery.h"
 #include "document/textfile.h"
+#include "document/finddialog.h"
+#include "text/documentformat.h"
 #include "text/editorarea.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <functional>
 
@@ -145,9 +148,45 @@ void TForm1::startUp(const QString &givenFile)
         openGivenFile(givenFile);
 }
 
+void TForm1::setupFormatFields()
+{
+    m_replacedNotice = new QLabel(StatusBar1);
+    m_replacedNotice->setObjectName(QStringLiteral("ReplacedNotice"));
+    m_replacedNotice->hide();
+    StatusBar1->addWidget(m_replacedNotice, 1);
+    m_replacedHide = new QTimer(this);
+    m_replacedHide->setSingleShot(true);
+    m_replacedHide->setInterval(15000);
+    connect(m_replacedHide, &QTimer::timeout, m_replacedNotice, &QWidget::hide);
+    m_formatField = new QLabel(StatusBar1);
+    m_formatField->setObjectName(QStringLiteral("FormatField"));
+    m_formatField->hide();
+    StatusBar1->addPermanentWidget(m_formatField);
+    connect(Memo1, &EditorArea::formatChanged, this, &TForm1::showDocumentFormat);
+    connect(Memo1, &EditorArea::charactersReplaced, this, &TForm1::reportReplacedCharacters);
+    showDocumentFormat();
+}
+
+void TForm1::showDocumentFormat()
+{
+    // A Big5 document shows the bar as it always is: its caret field only.
+    const DocumentFormat &format = Memo1->format();
+    m_formatField->setText(docformat::displayName(format));
+    m_formatField->setVisible(format.unicode());
+    FindDialog1->setUtf8(format.unicode());
+    ReplaceDialog1->setUtf8(format.unicode());
+}
+
+void TForm1::reportReplacedCharacters(int count)
+{
+    m_replacedNotice->setText(FileCommands::replacedCharactersText(count));
+    m_replacedNotice->show();
+    m_replacedHide->start();
+}
+
 void TForm1::restoreSnapshot(const Snapshot &s)
 {
-    Memo1->setText(s.bytes); // marks the text changed: it was never saved
+    textfile::setText(*Memo1, s.bytes); // marks the text changed: it was never saved
     CurrentFile = s.file;
     setWindowTitle(FileCommands::captionFor(CurrentFile));
 }

@@ -16,7 +16,7 @@ void TForm1::setupFindDialogs()
     // The replace dialog's own find-next button runs the find command with
     // the replace dialog's find text.
     bindEvent(ReplaceDialog1, &TFindDialog::OnFind, [this] {
-        findreplace::findNext(*Memo1, cp950::fromUnicode(ReplaceDialog1->findText()), prompter());
+        findreplace::findNext(*Memo1, Memo1->encode(ReplaceDialog1->findText()), prompter());
     });
 }
 
@@ -26,11 +26,11 @@ void TForm1::N30Click(QObject *) { ReplaceDialog1->Execute(); }
 
 void TForm1::FindDialog1Find(QObject *)
 {
-    findreplace::findNext(*Memo1, cp950::fromUnicode(FindDialog1->findText()), prompter());
+    findreplace::findNext(*Memo1, Memo1->encode(FindDialog1->findText()), prompter());
 }
 
 void TForm1::ReplaceDialog1Replace(QObject *)
 {
-    findreplace::replaceFirst(*Memo1, cp950::fromUnicode(ReplaceDialog1->findText()),
-                              cp950::fromUnicode(ReplaceDialog1->replaceText()), prompter());
+    findreplace::replaceFirst(*Memo1, Memo1->encode(ReplaceDialog1->findText()),
+                              Memo1->encode(ReplaceDialog1->replaceText()), prompter());
 }

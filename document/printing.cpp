@@ -43,7 +43,7 @@ std::int64_t printEditorLines(QPrinter &printer, const EditorArea &editor)
     const int lines = editor.lineCount();
     for (int i = 0; i < lines; ++i) {
         const QByteArray bytes = editor.line(i);
-        QString text = cp950::toUnicode(std::string_view(bytes.constData(), bytes.size()));
+        QString text = editor.decode(bytes);
         // Qt would widen a tab to the next tab stop; the line is printed as
         // one plain run, a tab taking the room of one blank.
         text.replace(QLatin1Char('\t'), QLatin1Char(' '));

@@ -99,7 +99,7 @@ void RecoveryKeeper::copySlice()
     m_copy.active = false;
     // The copy is the whole text as it stands now, so the marks read now
     // belong to it.
-    m_writer.post({[copy = TextCopy{m_copy.utf8, m_editor.sharedPairMarks(0, length)}] { return copy.fileBytes(); },
+    m_writer.post({[copy = TextCopy{m_copy.utf8, m_editor.sharedPairMarks(0, length), m_editor.format()}] { return copy.fileBytes(); },
                    m_currentFile, QDateTime::currentDateTimeUtc()});
 }
 
@@ -138,7 +138,7 @@ void RecoveryKeeper::keepNow()
         return;
     m_ending = true;
     if (m_editor.isModified() && !m_discarded)
-        m_writer.writeNow({m_editor.text(), m_currentFile, QDateTime::currentDateTimeUtc()});
+        m_writer.writeNow({m_editor.fileBytes(), m_currentFile, QDateTime::currentDateTimeUtc()});
     else
         m_writer.removeNow();
 }
@@ -150,7 +150,7 @@ bool RecoveryKeeper::keepForSession()
     m_pause.stop();
     m_longest.stop();
     cancelCopy();
-    return m_writer.writeNow({m_editor.text(), m_currentFile, QDateTime::currentDateTimeUtc()});
+    return m_writer.writeNow({m_editor.fileBytes(), m_currentFile, QDateTime::currentDateTimeUtc()});
 }
 
 void RecoveryKeeper::finish()

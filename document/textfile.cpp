@@ -90,10 +90,41 @@ void load(EditorArea &editor, const QString &path, const std::function<void()> &
             meanwhile();
     }
     fd.reset();
-    editor.loadText(std::string_view(bytes, static_cast<std::size_t>(size)), meanwhile);
+    const std::string_view file(bytes, static_cast<std::size_t>(size));
+    const DocumentFormat format = docformat::detect(file);
+    if (format.encoding == Encoding::Utf8) {
+        editor.loadText(file.substr(format.byteOrderMark ? 3 : 0), format, meanwhile);
+    } else if (format.unicode()) {
+        const QByteArray utf8 = docformat::editorBytes(file, format);
+        editor.loadText(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), format, meanwhile);
+    } else {
+        editor.loadText(file, format, meanwhile);
+    }
 }
 
-QByteArray savedBytes(const EditorArea &editor) { return editor.text(); }
+void setText(EditorArea &editor, const QByteArray &file)
+{
+    const std::string_view bytes(file.constData(), static_cast<std::size_t>(file.size()));
+    const DocumentFormat format = docformat::detect(bytes);
+    editor.clearText();
+    editor.setFormat(format);
+    editor.setText(docformat::editorBytes(bytes, format));
+}
+
+bool looksBinary(const QString &path)
+{
+    Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false; // the load says what is wrong
+    QByteArray start(static_cast<qsizetype>(docformat::kSniffBytes), Qt::Uninitialized);
+    qint64 got = 0;
+    if (!fileio::readAllAt(fd.get(), start.data(), start.size(), 0, got))
+        return false;
+    return docformat::looksBinary(std::string_view(start.constData(), static_cast<std::size_t>(got)));
+}
+
+QByteArray savedBytes(const EditorArea &editor) { return editor.fileBytes(); }
 
 void save(const EditorArea &editor, const QString &path) { write(path, savedBytes(editor)); }
 

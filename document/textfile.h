@@ -1,8 +1,10 @@
 // Document files: a file read into the editor area, the editor's text
 // written back, and the program's messages for what goes wrong.
 //
-// A file is the text's CP950 bytes, nothing added; the editor area turns
-// every line end into CR LF on the way in (see EditorArea::loadText).
+// A file is the text's bytes, nothing added: CP950, or for a file that is
+// UTF-8 or UTF-16 (see docformat::detect) that form, which the editor keeps
+// for the save. The editor area turns every line end into CR LF on the way
+// in (see EditorArea::loadText); a save writes what the form says.
 #pragma once
 
 #include <QByteArray>
@@ -25,6 +27,15 @@ QString failedToSaveMessage();
 // A large file is read and put into the editor a part at a time, with
 // `meanwhile` run between the parts (see EditorArea::loadText).
 void load(EditorArea &editor, const QString &path, const std::function<void()> &meanwhile = {});
+
+// Replaces the editor's text by the text of a file's bytes (a snapshot's),
+// in the form they have, as setText does: no undo record, modified.
+void setText(EditorArea &editor, const QByteArray &file);
+
+// Whether the file's start holds what no text file does (see
+// docformat::looksBinary). False for a file that cannot be read: the load
+// tells that.
+bool looksBinary(const QString &path);
 
 // The exact bytes that a save writes for the editor's text.
 QByteArray savedBytes(const EditorArea &editor);

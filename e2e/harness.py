@@ -101,6 +101,20 @@ def check(condition, message):
         raise E2EFailure(message)
 
 
+def wait_for_file(path, expected, alive=None):
+    """Waits until the file at path holds exactly the bytes expected (a save
+    under way), and fails with what it holds instead."""
+    def holds():
+        with open(path, "rb") as f:
+            return f.read() == expected
+    try:
+        wait_for(f"{path} to be saved", holds, alive=alive)
+    finally:
+        with open(path, "rb") as f:
+            data = f.read()
+        check(data == expected, f"{path} holds {data!r}, expected {expected!r}")
+
+
 def wait_for(what, probe, timeout=10.0, interval=0.05, alive=None):
     """Polls probe() until it returns a true value and returns that value.
 

@@ -137,9 +137,10 @@ class MainWindow:
         self.s.key("ctrl+a")
         self.s.type(text)
 
-    def open_file(self, path):
+    def open_file(self, path, binary=False):
         """Opens path as a user does: Ctrl+O from the editor area, the path
-        typed into the file dialog and Return, until the caption names it."""
+        typed into the file dialog and Return, until the caption names it.
+        A binary file is opened with OK in the question that says so."""
         self.click_editor()
         self.s.key("ctrl+o")
         dialog = self.s.wait_for_window(types=["DIALOG", "NORMAL"], exclude=[self.wid])
@@ -147,6 +148,11 @@ class MainWindow:
         self.s.type(path)
         self.s.key("Return")
         self.s.wait_gone(dialog)
+        if binary:
+            box = self.s.wait_for_window(title="開啟舊檔-確認視窗", exclude=(self.wid,))
+            self.s.wait_active(box)
+            self.s.key("Return")
+            self.s.wait_gone(box)
         self.s.wait_title(self.wid, "Plumora 3.0--" + os.path.basename(path))
 
     def title(self):

@@ -8,6 +8,9 @@
 //  - typing and commands insert exactly their bytes in place of the selection;
 //  - undo puts back the text from before the user's last change, and a
 //    second undo reverts the first.
+// An input may make its files UTF-8 (a mark, or a multi-byte character, and
+// only valid UTF-8 besides): the document is UTF-8 then, counts its bytes
+// as they are, and a save writes its mark and its LF line ends back.
 #include "document/textfile.h"
 #include "text/editorarea.h"
 
@@ -19,6 +22,7 @@
 #include <QKeyEvent>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -109,6 +113,9 @@ struct Model
     std::optional<std::string> undone;
     enum class Last { Program, Typing, Deleting, Other } last = Last::Program;
     bool caretMoved = false;
+    bool utf8 = false;  // a UTF-8 document
+    bool mark = false;  // its file began with a byte-order mark
+    bool lf = false;    // its file had LF line ends only
 };
 
 // FUZZ_TRACE=1 in the environment prints every step while replaying an input.
@@ -121,9 +128,11 @@ void expectText(const Model &m, const char *after)
         std::fprintf(stderr, "%-16s sel %zu+%zu  %s\n", after, m.selStart, m.selLength, hex(got).c_str());
     check(got == m.text, after, m.text, got);
     check(editor->length() == static_cast<EditorArea::Pos>(m.text.size()), "length() differs from the text");
+    check(editor->format().unicode() == m.utf8, "the document's character set changed");
     // What the screen shows is what the bytes read back as.
     std::vector<cp950::SharedPair> shared;
-    check(editor->copyText().utf8 == cp950::toUtf8(got, true, shared), "the text shows other than its bytes read");
+    check(editor->copyText().utf8 == (m.utf8 ? bytes(got) : cp950::toUtf8(got, true, shared)),
+          "the text shows other than its bytes read");
 }
 
 // Moves a position off the middle of a CR LF pair.
@@ -158,7 +167,7 @@ void userChange(Model &m, Model::Last kind, const std::string &before)
 // before it begin a pair with the byte after it, it stands before the pair.
 void snapCaret(Model &m)
 {
-    if (m.selLength != 0 || m.selStart == 0 || m.selStart >= m.text.size())
+    if (m.utf8 || m.selLength != 0 || m.selStart == 0 || m.selStart >= m.text.size())
         return;
     std::vector<cp950::SharedPair> shared;
     const QByteArray u = cp950::toUtf8(m.text, true, shared);
@@ -207,14 +216,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString saved = dir->filePath(QStringLiteral("saved.txt"));
     QApplication::clipboard()->clear();
     Model m;
+    const bool utf8Files = in.ConsumeBool();
+    // Valid UTF-8: what the bytes read as, a multi-byte character first.
+    auto valid = [](const std::string &b) { return str(QString::fromUtf8(bytes(b)).toUtf8()); };
 
-    auto loadBytes = [&](const std::string &b) {
+    auto loadBytes = [&](std::string b) {
+        if (utf8Files) {
+            m.mark = !b.empty() && (static_cast<unsigned char>(b[0]) & 1);
+            b = (m.mark ? "\xEF\xBB\xBF" : "\xC3\xA9") + valid(b);
+            m.lf = b.find('\n') != std::string::npos && b.find('\r') == std::string::npos;
+            m.utf8 = true;
+        } else {
+            // Kept Big5: never a mark, never valid UTF-8 with a byte past ASCII.
+            const bool marked = b.rfind("\xEF\xBB\xBF", 0) == 0 || b.rfind("\xFF\xFE", 0) == 0 || b.rfind("\xFE\xFF", 0) == 0;
+            const bool highBytes = std::any_of(b.begin(), b.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+            if (marked || (highBytes && valid(b) == b))
+                b = "\x80" + b;
+        }
         QFile f(file);
         check(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes(b)) == static_cast<qint64>(b.size()),
               "cannot write the file to load");
         f.close();
         load(file);
-        m.text = crlf(b);
+        m.text = crlf(m.mark ? b.substr(3) : b);
         m.selStart = m.selLength = 0;
         m.undone = m.text; // nothing to undo
         m.last = Model::Last::Program;
@@ -235,7 +259,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             QFile f(saved);
             check(f.open(QIODevice::ReadOnly), "cannot read the saved file");
             const std::string got = str(f.readAll());
-            check(got == m.text, "the saved file differs from the text", m.text, got);
+            std::string want = m.text;
+            if (m.lf)
+                want = str(bytes(want).replace("\r\n", "\n"));
+            if (m.mark)
+                want = "\xEF\xBB\xBF" + want;
+            check(got == want, "the saved file differs from the text", want, got);
             break;
         }
         case 2: {
@@ -275,7 +304,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         case 5: {
             const Typed &t = kKeys[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kKeys) - 1)];
             key(t.key, QString::fromUtf16(t.text));
-            replaceSelection(m, t.cp950);
+            replaceSelection(m, m.utf8 ? (t.key == Qt::Key_Return ? "\r\n" : str(QString::fromUtf16(t.text).toUtf8()))
+                                       : t.cp950);
             userChange(m, Model::Last::Typing, before);
             expectText(m, "typing");
             check(editor->isModified(), "not modified after typing");
@@ -292,7 +322,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 replaceSelection(m, {});
             } else if (caret > 0) {
                 const std::size_t k = m.text.size() - got.size();
-                check((k == 1 || k == 2) && got == m.text.substr(0, caret - k) + m.text.substr(caret),
+                check((k == 1 || k == 2 || (m.utf8 && k <= 4)) && got == m.text.substr(0, caret - k) + m.text.substr(caret),
                       "backspace removed something else than the character before the caret", m.text, got);
                 m.text = got;
                 m.selStart = caret - k;
@@ -317,7 +347,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             // Text a command writes: its line ends become CR LF. In place of
             // a selection it is the undo step; inserted at the caret it has
             // no undo record, and the step before may or may not survive it.
-            const std::string add = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<std::size_t>(0, 20));
+            std::string add = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<std::size_t>(0, 20));
+            if (m.utf8)
+                add = valid(add); // what a command writes into a UTF-8 document
             const bool replacing = m.selLength > 0;
             editor->replaceSelection(bytes(add));
             replaceSelection(m, crlf(add));

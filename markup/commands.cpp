@@ -92,11 +92,11 @@ const Skeletons &skeletons()
 void run(EditorArea &editor, const Command &c)
 {
     switch (c.sequence) {
-    case Sequence::Wrap: wrap(editor, c.texts.at(0), c.texts.at(1)); break;
-    case Sequence::Insert: insert(editor, c.texts.at(0)); break;
+    case Sequence::Wrap: wrap(editor, editor.fromCp950(c.texts.at(0)), editor.fromCp950(c.texts.at(1))); break;
+    case Sequence::Insert: insert(editor, editor.fromCp950(c.texts.at(0))); break;
     case Sequence::Append:
         for (const QByteArray &line : c.texts)
-            append(editor, line);
+            append(editor, editor.fromCp950(line));
         break;
     }
 }
@@ -108,7 +108,7 @@ void wrapWithComboTag(EditorArea &editor, ComboTag tag, const QString &comboText
     struct Tag { const char *open; const char *close; };
     static const std::array<Tag, 3> forms{{{"[font=", "[/font="}, {"[size=", "[/size="}, {" [", "[/"}}};
     const Tag &f = forms[static_cast<std::size_t>(tag)];
-    const QByteArray t = cp950::fromUnicode(comboText);
+    const QByteArray t = editor.encode(comboText);
     wrap(editor, f.open + t + "] ", f.close + t + "] ");
 }
 
@@ -116,7 +116,7 @@ void insertCustomSymbol(EditorArea &editor, const QString &text)
 {
     if (text.isEmpty())
         return;
-    insert(editor, cp950::fromUnicode(text));
+    insert(editor, editor.encode(text));
 }
 
 QByteArray postingTimeLine(const QDateTime &when, const RegionalSettings &settings)
@@ -126,7 +126,7 @@ QByteArray postingTimeLine(const QDateTime &when, const RegionalSettings &settin
 
 void appendPostingTime(EditorArea &editor)
 {
-    append(editor, postingTimeLine(QDateTime::currentDateTime(), systemRegionalSettings()));
+    append(editor, editor.fromCp950(postingTimeLine(QDateTime::currentDateTime(), systemRegionalSettings())));
 }
 
 } // namespace markup

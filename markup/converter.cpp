@@ -215,7 +215,7 @@ namespace {
 // AnsiReplaceAll, writing its result into the memory of `spare` (which it
 // takes) when there is anything to replace.
 QByteArray replaceAll(const QByteArray &text, std::string_view pattern, std::string_view replacement,
-                      QByteArray &spare)
+                      QByteArray &spare, bool secondByteRule = true)
 {
     if (pattern.empty())
         return text;
@@ -246,7 +246,7 @@ QByteArray replaceAll(const QByteArray &text, std::string_view pattern, std::str
             tracker.feed(static_cast<unsigned char>(*q));
         scanned = match;
 
-        if (tracker.nextIsTrail()) {
+        if (secondByteRule && tracker.nextIsTrail()) {
             tracker.feed(static_cast<unsigned char>(*match));
             scanned = match + 1;
             match = finder.find(match + 1, end);
@@ -316,7 +316,7 @@ qsizetype pieceEnd(const QByteArray &text, qsizetype start)
     return n;
 }
 
-QByteArray convertPiece(const QByteArray &piece)
+QByteArray convertPiece(const QByteArray &piece, bool secondByteRule)
 {
     // Two buffers take turns: each step writes into the one the step before
     // it read from. A text that cannot be cut into pieces goes through every
@@ -325,7 +325,7 @@ QByteArray convertPiece(const QByteArray &piece)
     QByteArray text = piece;
     QByteArray spare;
     for (const MarkupStep &step : kSteps) {
-        QByteArray next = replaceAll(text, step.pattern, step.replacement, spare);
+        QByteArray next = replaceAll(text, step.pattern, step.replacement, spare, secondByteRule);
         if (!next.isSharedWith(text))
             spare = std::move(text);
         text = std::move(next);
@@ -335,17 +335,17 @@ QByteArray convertPiece(const QByteArray &piece)
 
 } // namespace
 
-QByteArray MarkupToHtml(const QByteArray &markup)
+QByteArray MarkupToHtml(const QByteArray &markup, bool secondByteRule)
 {
     if (markup.size() <= kPieceSize)
-        return convertPiece(markup);
+        return convertPiece(markup, secondByteRule);
     QByteArray html;
     html.reserve(markup.size() + markup.size() / 8);
     for (qsizetype start = 0; start < markup.size();) {
         const qsizetype end = pieceEnd(markup, start);
         // The piece is a view of the markup: nothing is copied unless a step
         // changes it, and the result is appended before the next piece.
-        html.append(convertPiece(QByteArray::fromRawData(markup.constData() + start, end - start)));
+        html.append(convertPiece(QByteArray::fromRawData(markup.constData() + start, end - start), secondByteRule));
         start = end;
     }
     return html;

@@ -31,5 +31,6 @@ std::span<const MarkupStep> markupSteps();
 QByteArray AnsiReplaceAll(const QByteArray &text, std::string_view pattern, std::string_view replacement);
 
 // Runs every step of markupSteps() in order, each on the result of the one
-// before. An empty text gives an empty text.
-QByteArray MarkupToHtml(const QByteArray &markup);
+// before. An empty text gives an empty text. UTF-8 text has no second bytes
+// in the ASCII range: without secondByteRule every match is taken.
+QByteArray MarkupToHtml(const QByteArray &markup, bool secondByteRule = true);

@@ -1,5 +1,6 @@
 // The three ways the markup, symbol and template commands write into the
-// editor area. Nothing else writes markup into it.
+// editor area. Nothing else writes markup into it. Their texts are the
+// document's bytes (EditorArea::fromCp950 turns the tables' CP950 into them).
 #pragma once
 
 #include <QByteArray>

@@ -12,14 +12,14 @@ void TForm1::XTHTML1Click(QObject *)
     // The conversion rewrites the document, so it reads the text's real
     // lines: rows that word wrap shows must not become line breaks.
     const BusyCursor busy;
-    const QByteArray page = inPlacePage(Memo1->linesText(EditorArea::Lines::Real));
+    const QByteArray page = inPlacePage(Memo1->linesText(EditorArea::Lines::Real), Memo1->format().unicode());
     Memo1->replaceAllText(page); // one undo brings the post back
 }
 
 void TForm1::HTML3Click(QObject *)
 {
     // The preview changes nothing, and reads the lines as laid out.
-    const QByteArray document = previewDocument(Memo1->linesText());
+    const QByteArray document = previewDocument(Memo1->linesText(), Memo1->format().unicode());
     showPreview(document);
 }
 void showPreview(const QByteArray &document)

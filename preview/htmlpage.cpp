@@ -68,14 +68,14 @@ QByteArray wrap(std::string_view head, const QByteArray &body)
 
 } // namespace
 
-QByteArray inPlacePage(const QByteArray &linesText)
+QByteArray inPlacePage(const QByteArray &linesText, bool utf8)
 {
-    return wrap(kInPlaceHead, MarkupToHtml(linesText));
+    return wrap(kInPlaceHead, MarkupToHtml(linesText, !utf8));
 }
 
-QByteArray previewDocument(const QByteArray &linesText)
+QByteArray previewDocument(const QByteArray &linesText, bool utf8)
 {
     // The browser is handed the page as a list of lines, each written back
     // followed by CR LF.
-    return withCrLfLineEnds(wrap(kPreviewHead, MarkupToHtml(linesText)));
+    return withCrLfLineEnds(wrap(utf8 ? kPreviewHeadUtf8 : kPreviewHead, MarkupToHtml(linesText, !utf8)));
 }

@@ -22,13 +22,20 @@ inline constexpr std::string_view kPreviewHead =
     "<HTML><head><meta http-equiv=\"Content-Language\" content=\"zh-tw\">"
     "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=big5\"></head>"
     "<body leftmargin=\"2\" topmargin=\"5\"><Pre>";
+// The same for a UTF-8 document, declaring UTF-8.
+inline constexpr std::string_view kPreviewHeadUtf8 =
+    "<HTML><head><meta http-equiv=\"Content-Language\" content=\"zh-tw\">"
+    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"></head>"
+    "<body leftmargin=\"2\" topmargin=\"5\"><Pre>";
 inline constexpr std::string_view kInPlaceHead = "<HTML><body><Pre>";
 inline constexpr std::string_view kPageTail = "</Pre></body></HTML>";
 
 // `linesText` is the editor text with every line followed by CR LF.
 // The page that replaces the editor text: the converted text between
 // kInPlaceHead and kPageTail.
-QByteArray inPlacePage(const QByteArray &linesText);
+// A UTF-8 text (utf8) is converted without the second-byte rule.
+QByteArray inPlacePage(const QByteArray &linesText, bool utf8 = false);
 // The exact bytes the browser receives: kPreviewHead, the converted text and
 // kPageTail, with every line break written as CR LF and a CR LF at the end.
-QByteArray previewDocument(const QByteArray &linesText);
+// A UTF-8 text's page declares UTF-8 (kPreviewHeadUtf8).
+QByteArray previewDocument(const QByteArray &linesText, bool utf8 = false);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 namespace cp950 {
@@ -338,9 +339,105 @@ QString toUnicode(std::string_view cp950)
     return QString::fromUtf8(u);
 }
 
-QByteArray fromUnicode(const QString &text)
+namespace {
+
+// ICU's windows-950 converter with its fallbacks on, asked once per character.
+class BestFits
 {
-    return fromUtf8(text.toUtf8().toStdString());
+public:
+    std::uint16_t of(char32_t c)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (const auto it = m_known.find(c); it != m_known.end())
+            return it->second;
+        return m_known[c] = convert(c);
+    }
+
+private:
+    std::uint16_t convert(char32_t c)
+    {
+        UErrorCode err = U_ZERO_ERROR;
+        if (!m_conv) {
+            m_conv = ucnv_open("windows-950", &err);
+            if (U_FAILURE(err) || !m_conv)
+                return 0;
+            ucnv_setFallback(m_conv, true);
+            ucnv_setFromUCallBack(m_conv, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+            if (U_FAILURE(err))
+                return 0;
+        }
+        UChar units[2];
+        int nu = 0;
+        if (c >= 0x10000) {
+            units[nu++] = static_cast<UChar>(0xD7C0 + (c >> 10));
+            units[nu++] = static_cast<UChar>(0xDC00 | (c & 0x3FF));
+        } else {
+            units[nu++] = static_cast<UChar>(c);
+        }
+        char out[8];
+        err = U_ZERO_ERROR;
+        ucnv_reset(m_conv);
+        const int n = ucnv_fromUChars(m_conv, out, sizeof out, units, nu, &err);
+        if (U_FAILURE(err) || n < 1 || n > 2)
+            return 0;
+        const auto b0 = static_cast<unsigned char>(out[0]);
+        return n == 1 ? b0 : static_cast<std::uint16_t>(b0 << 8 | static_cast<unsigned char>(out[1]));
+    }
+
+    std::mutex m_mutex;
+    UConverter *m_conv = nullptr;
+    std::unordered_map<char32_t, std::uint16_t> m_known;
+};
+
+} // namespace
+
+std::uint16_t bestFit(char32_t c)
+{
+    static BestFits fits;
+    if (const std::uint16_t code = fits.of(c))
+        return code;
+    // The one best fit of Windows' own table that ICU's lacks, and the most
+    // common character pasted from web pages that the code page has not.
+    return c == 0x00A0 ? ' ' : 0;
+}
+
+QByteArray fromUnicode(const QString &text, int *changed)
+{
+    if (changed)
+        *changed = 0;
+    const QByteArray utf8 = text.toUtf8();
+    const auto *s = reinterpret_cast<const unsigned char *>(utf8.constData());
+    const std::size_t n = static_cast<std::size_t>(utf8.size());
+    const Tables &t = tables();
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(n));
+    for (std::size_t i = 0; i < n;) {
+        if (s[i] < 0x80) {
+            out.append(static_cast<char>(s[i++]));
+            continue;
+        }
+        const char32_t c = nextUtf8(s, n, i);
+        std::uint16_t code = 0;
+        if (isPlaceholder(c)) {
+            out.append(static_cast<char>(c - kPlaceholderBase));
+            continue;
+        }
+        if (c < 0x10000)
+            code = t.encode[c];
+        if (!code) {
+            code = bestFit(c);
+            if (changed)
+                ++*changed;
+        }
+        if (!code) {
+            out.append('?');
+            continue;
+        }
+        if (code > 0xFF)
+            out.append(static_cast<char>(code >> 8));
+        out.append(static_cast<char>(code & 0xFF));
+    }
+    return out;
 }
 
 bool canEncode(char32_t c)
@@ -350,28 +447,23 @@ bool canEncode(char32_t c)
     return c < 0x10000 && tables().encode[c] != 0;
 }
 
-QString representable(const QString &text)
+QString representable(const QString &text, int *changed)
 {
-    QString out;
-    out.reserve(text.size());
-    for (auto it = text.cbegin(); it != text.cend(); ++it) {
+    if (changed)
+        *changed = 0;
+    bool all = true;
+    for (auto it = text.cbegin(); it != text.cend() && all; ++it) {
         char32_t c = it->unicode();
         if (it->isHighSurrogate() && it + 1 != text.cend() && (it + 1)->isLowSurrogate()) {
             c = QChar::surrogateToUcs4(*it, *(it + 1));
             ++it;
         }
-        if (canEncode(c)) {
-            if (c >= 0x10000) {
-                out.append(QChar::highSurrogate(c));
-                out.append(QChar::lowSurrogate(c));
-            } else {
-                out.append(QChar(static_cast<char16_t>(c)));
-            }
-        } else {
-            out.append(QLatin1Char('?'));
-        }
+        all = canEncode(c);
     }
-    return out;
+    if (all)
+        return text;
+    const QByteArray bytes = fromUnicode(text, changed);
+    return toUnicode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 std::int64_t lengthOfUtf8(const char *utf8, std::size_t n)

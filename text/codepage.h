@@ -91,12 +91,18 @@ QByteArray fromUtf8(std::string_view utf8);
 void restoreSharedPairs(std::string_view utf8, QByteArray &cp950, const std::vector<SharedPair> &marks);
 
 QString toUnicode(std::string_view cp950);
-QByteArray fromUnicode(const QString &text);
+// A character CP950 lacks takes its best-fit form where the code page has
+// one (the fallbacks of ICU's windows-950 table: é becomes e, • becomes ‧, a
+// no-break space a space), and becomes '?' where it has none. `changed`,
+// when given, counts the characters that did so.
+QByteArray fromUnicode(const QString &text, int *changed = nullptr);
 
-// Replaces every character that CP950 cannot represent by '?', so the text
-// shown is exactly the text that will be saved.
-QString representable(const QString &text);
+// The text as CP950 holds it (see fromUnicode), so the text shown is
+// exactly the text that will be saved.
+QString representable(const QString &text, int *changed = nullptr);
 bool canEncode(char32_t c);
+// The CP950 code of c's best-fit form (< 0x100 a single byte), 0 for none.
+std::uint16_t bestFit(char32_t c);
 
 // CP950 byte length of a UTF-8 text whose characters are all representable
 // (the editor's own text). Fast: decides by the UTF-8 sequence length.

@@ -188,6 +188,8 @@ bool isPlaceholderAt(const char *s)
 
 void EditorArea::noteEditPoints(const PositionMap::Change &change)
 {
+    if (unicode())
+        return; // every byte of UTF-8 text reads the same whatever its neighbours
     const bool insert = change.kind == PositionMap::Change::Insert;
     // Earlier notes of this action move with the text.
     for (std::int64_t &at : m_editPoints) {
@@ -431,12 +433,102 @@ QByteArray fileBytesOf(std::string_view utf8, const std::vector<cp950::SharedPai
 
 QByteArray TextCopy::fileBytes() const
 {
+    if (format.unicode())
+        return docformat::fileBytes(utf8, format);
     return fileBytesOf(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), marks);
 }
 
 QByteArray EditorArea::bytesOf(std::int64_t a, std::int64_t b) const
 {
+    if (unicode())
+        return QByteArray(rangePointer(a, b - a), static_cast<qsizetype>(b - a));
     return fileBytesOf(std::string_view(rangePointer(a, b - a), static_cast<std::size_t>(b - a)), sharedPairMarks(a, b));
+}
+
+QByteArray EditorArea::toWidget(const QByteArray &bytes, std::vector<cp950::SharedPair> &shared) const
+{
+    const std::string_view v(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (!unicode())
+        return cp950::toUtf8(v, true, shared);
+    return docformat::crLfOnly(v) ? bytes : docformat::withCrLf(v);
+}
+
+QByteArray EditorArea::fromCp950(const QByteArray &cp950) const
+{
+    if (!unicode())
+        return cp950;
+    return cp950::toUnicode(std::string_view(cp950.constData(), static_cast<std::size_t>(cp950.size()))).toUtf8();
+}
+
+QByteArray EditorArea::encode(const QString &text, int *changed) const
+{
+    if (changed)
+        *changed = 0;
+    return unicode() ? text.toUtf8() : cp950::fromUnicode(text, changed);
+}
+
+QString EditorArea::decode(const QByteArray &bytes) const
+{
+    if (unicode())
+        return QString::fromUtf8(bytes);
+    return cp950::toUnicode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+QByteArray EditorArea::fileBytes() const
+{
+    return unicode() ? docformat::fileBytes(text(), m_format) : text();
+}
+
+QByteArray EditorArea::textIn(const DocumentFormat &format, int *changed) const
+{
+    if (changed)
+        *changed = 0;
+    if (format.unicode() == unicode())
+        return text();
+    m_map.catchUp();
+    // The widget holds the text as Unicode already, the shared pairs as
+    // their characters.
+    const std::int64_t n = utf8Length();
+    const QString shown = QString::fromUtf8(rangePointer(0, n), static_cast<qsizetype>(n));
+    if (!format.unicode())
+        return cp950::fromUnicode(shown, changed);
+    // A byte that is no character has none to keep.
+    QString plain;
+    plain.reserve(shown.size());
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+        if (it->isHighSurrogate() && it + 1 != shown.cend()
+            && cp950::isPlaceholder(QChar::surrogateToUcs4(*it, *(it + 1)))) {
+            plain.append(QChar(QChar::ReplacementCharacter));
+            ++it;
+            if (changed)
+                ++*changed;
+        } else {
+            plain.append(*it);
+        }
+    }
+    return plain.toUtf8();
+}
+
+QByteArray EditorArea::fileBytesAs(const DocumentFormat &format) const
+{
+    return docformat::fileBytes(textIn(format), format);
+}
+
+void EditorArea::setFormat(const DocumentFormat &format)
+{
+    if (format.unicode() == unicode()) {
+        m_format = format;
+        emit formatChanged();
+        return;
+    }
+    const QByteArray converted = textIn(format);
+    const bool modified = m_modified;
+    m_format = format;
+    m_map.setUnicode(format.unicode());
+    setText(converted);
+    m_undo.clear();
+    setModified(modified);
+    emit formatChanged();
 }
 
 void EditorArea::copyUtf8(std::int64_t from, std::int64_t to, char *out) const
@@ -454,7 +546,7 @@ void EditorArea::copyUtf8(std::int64_t from, std::int64_t to, char *out) const
 TextCopy EditorArea::copyText() const
 {
     const std::int64_t n = utf8Length();
-    TextCopy copy{QByteArray(static_cast<qsizetype>(n), Qt::Uninitialized), sharedPairMarks(0, n)};
+    TextCopy copy{QByteArray(static_cast<qsizetype>(n), Qt::Uninitialized), sharedPairMarks(0, n), m_format};
     copyUtf8(0, n, copy.utf8.data());
     return copy;
 }
@@ -486,7 +578,7 @@ QByteArray EditorArea::linesText(Lines which) const
 void EditorArea::setText(const QByteArray &cp950)
 {
     std::vector<cp950::SharedPair> shared;
-    const QByteArray utf8 = cp950::toUtf8(std::string_view(cp950.constData(), cp950.size()), true, shared);
+    const QByteArray utf8 = toWidget(cp950, shared);
     ProgramChange change(this);
     sci(Sci::SCI_CLEARALL);
     m_mayHaveSharedPairs = false;
@@ -561,7 +653,7 @@ void EditorArea::deleteSelection()
 void EditorArea::replaceSelection(const QByteArray &cp950)
 {
     std::vector<cp950::SharedPair> shared;
-    const QByteArray utf8 = cp950::toUtf8(std::string_view(cp950.constData(), cp950.size()), true, shared);
+    const QByteArray utf8 = toWidget(cp950, shared);
     const std::int64_t at = sci(Sci::SCI_GETSELECTIONSTART);
     const bool step = replaceSelectedUtf8(utf8);
     markSharedPairs(at, shared);
@@ -571,7 +663,7 @@ void EditorArea::replaceSelection(const QByteArray &cp950)
 void EditorArea::replaceAllText(const QByteArray &cp950)
 {
     std::vector<cp950::SharedPair> shared;
-    const QByteArray utf8 = cp950::toUtf8(std::string_view(cp950.constData(), cp950.size()), true, shared);
+    const QByteArray utf8 = toWidget(cp950, shared);
     sci(Sci::SCI_SETSEL, 0, utf8Length());
     const bool step = replaceSelectedUtf8(utf8);
     markSharedPairs(0, shared);
@@ -583,7 +675,7 @@ void EditorArea::replaceAllText(const QByteArray &cp950)
 void EditorArea::appendLine(const QByteArray &cp950Line)
 {
     std::vector<cp950::SharedPair> shared;
-    const QByteArray body = cp950::toUtf8(std::string_view(cp950Line.constData(), cp950Line.size()), true, shared);
+    const QByteArray body = toWidget(cp950Line, shared);
     const bool lineFirst = utf8Length() == 0 || endsWithLineBreak();
     const QByteArray add = lineFirst ? body + "\r\n" : "\r\n" + body;
     const std::int64_t at = utf8Length() + (lineFirst ? 0 : 2);
@@ -602,10 +694,10 @@ EditorArea::Pos EditorArea::find(const QByteArray &needle, Pos from) const
     // and a UTF-8 match can only begin on a character: searching the UTF-8
     // text skips the occurrences that would split a character.
     std::vector<cp950::SharedPair> shared;
-    const QByteArray u = cp950::toUtf8(std::string_view(needle.constData(), needle.size()), false, shared);
+    const QByteArray u = unicode() ? needle : cp950::toUtf8(std::string_view(needle.constData(), needle.size()), false, shared);
     // A character that two pairs share matches only where it stands for
     // the needle's own pair.
-    const bool checkBytes = !shared.empty() || m_mayHaveSharedPairs;
+    const bool checkBytes = !unicode() && (!shared.empty() || m_mayHaveSharedPairs);
     std::int64_t start = toUtf8(std::max<Pos>(from, 0));
     const std::int64_t n = utf8Length();
     while (start < n) {
@@ -800,7 +892,8 @@ QMimeData *EditorArea::mimeDataFor(std::int64_t a, std::int64_t b) const
     const char *utf8 = rangePointer(a, b - a);
     auto *mime = new QMimeData;
     mime->setText(QString::fromUtf8(utf8, static_cast<qsizetype>(b - a)));
-    mime->setData(kBytesMimeType, bytesOf(a, b));
+    if (!unicode()) // UTF-8 text is its bytes
+        mime->setData(kBytesMimeType, bytesOf(a, b));
     return mime;
 }
 
@@ -879,6 +972,11 @@ void EditorArea::setWordWrap(bool on)
 
 void EditorArea::loadText(std::string_view bytes, const std::function<void()> &meanwhile)
 {
+    loadText(bytes, DocumentFormat{}, meanwhile);
+}
+
+void EditorArea::loadText(std::string_view bytes, const DocumentFormat &format, const std::function<void()> &meanwhile)
+{
     const char *data = bytes.data();
     const std::size_t n = bytes.size();
     {
@@ -889,6 +987,12 @@ void EditorArea::loadText(std::string_view bytes, const std::function<void()> &m
         m_undo.clear();
         setModified(false); // the old text is given up: nothing of it to keep
         m_mayHaveSharedPairs = false;
+        const bool formChanged = !(m_format == format);
+        if (format.unicode() != unicode())
+            m_map.setUnicode(format.unicode());
+        m_format = format;
+        if (formChanged)
+            emit formatChanged();
         // Room for the whole text (Big5 text grows by half in UTF-8), which
         // the widget takes as it is written.
         sci(Sci::SCI_ALLOCATE, static_cast<uintptr_t>(n + n / 2));
@@ -904,6 +1008,11 @@ void EditorArea::loadText(std::string_view bytes, const std::function<void()> &m
                 const void *nl = memrchr(data + start, '\n', end - start);
                 if (nl) {
                     end = static_cast<const char *>(nl) - data + 1;
+                } else if (unicode()) {
+                    while (end > start && (static_cast<unsigned char>(data[end]) & 0xC0) == 0x80)
+                        --end;
+                    if (data[end - 1] == '\r' && data[end] == '\n')
+                        ++end;
                 } else {
                     std::size_t i = start;
                     while (i < end)
@@ -914,8 +1023,16 @@ void EditorArea::loadText(std::string_view bytes, const std::function<void()> &m
                 }
             }
             shared.clear();
-            const QByteArray utf8 = cp950::toUtf8(std::string_view(data + start, end - start), true, shared);
+            const std::string_view part(data + start, end - start);
             const std::int64_t at = utf8Length();
+            if (unicode() && docformat::crLfOnly(part)) {
+                sci(Sci::SCI_APPENDTEXT, part.size(), reinterpret_cast<intptr_t>(part.data()));
+                start = end;
+                if (meanwhile && start < n)
+                    meanwhile();
+                continue;
+            }
+            const QByteArray utf8 = unicode() ? docformat::withCrLf(part) : cp950::toUtf8(part, true, shared);
             sci(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), reinterpret_cast<intptr_t>(utf8.constData()));
             markSharedPairs(at, shared);
             start = end;
@@ -988,7 +1105,10 @@ void EditorArea::viewKeyPress(QKeyEvent *e)
     else if (key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Alt && key != Qt::Key_Meta)
         m_undo.breakRun(); // caret moves end a run of typing
     beginUserAction(kind);
-    const QString shown = cp950::representable(e->text());
+    int changed = 0;
+    const QString shown = unicode() ? e->text() : cp950::representable(e->text(), &changed);
+    if (changed > 0)
+        emit charactersReplaced(changed);
     if (shown != e->text()) {
         QKeyEvent filtered(e->type(), key, e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey(),
                            e->nativeModifiers(), shown, e->isAutoRepeat(), static_cast<quint16>(e->count()));
@@ -1010,7 +1130,10 @@ void EditorArea::viewKeyRelease(QKeyEvent *e)
 void EditorArea::viewInputMethod(QInputMethodEvent *e)
 {
     beginUserAction(Action::Typing);
-    const QString commit = cp950::representable(e->commitString());
+    int changed = 0;
+    const QString commit = unicode() ? e->commitString() : cp950::representable(e->commitString(), &changed);
+    if (changed > 0)
+        emit charactersReplaced(changed);
     if (commit != e->commitString()) {
         QInputMethodEvent filtered(e->preeditString(), e->attributes());
         filtered.setCommitString(commit, e->replacementStart(), e->replacementLength());
@@ -1163,6 +1286,10 @@ void EditorArea::settleMimeInsert()
 
 QByteArray EditorArea::decodeMime(const QMimeData *source, std::vector<cp950::SharedPair> &shared) const
 {
+    if (unicode()) {
+        const QByteArray utf8 = source && source->hasText() ? source->text().toUtf8() : QByteArray();
+        return toWidget(utf8, shared);
+    }
     if (source && source->hasFormat(kBytesMimeType)) {
         const QByteArray bytes = source->data(kBytesMimeType);
         return cp950::toUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), true, shared);
@@ -1170,7 +1297,10 @@ QByteArray EditorArea::decodeMime(const QMimeData *source, std::vector<cp950::Sh
     if (!source || !source->hasText())
         return {};
     // Pasted and dropped text becomes CP950 text first: what CP950 lacks
-    // turns into '?', line ends into CR LF.
-    const QByteArray cp = cp950::fromUnicode(source->text());
+    // takes its best-fit form or turns into '?', line ends into CR LF.
+    int changed = 0;
+    const QByteArray cp = cp950::fromUnicode(source->text(), &changed);
+    if (changed > 0)
+        emit const_cast<EditorArea *>(this)->charactersReplaced(changed);
     return cp950::toUtf8(std::string_view(cp.constData(), cp.size()), true);
 }

@@ -2,6 +2,9 @@
 //
 // Every position and length it gives or takes counts bytes of its text in
 // CP950: a line break (always CR LF) counts two, a double-byte character two.
+// A UTF-8 document (see DocumentFormat) counts its UTF-8 bytes instead, and
+// every text given or taken is its UTF-8 bytes: the commands speak bytes and
+// positions of the document's own character set either way.
 // Underneath is a Scintilla widget in UTF-8 mode, stripped to a plain text
 // box; the conversion between its UTF-8 positions and our CP950 positions
 // goes through a per-line index of CP950 lengths (LineIndex), so nothing a
@@ -16,6 +19,7 @@
 #pragma once
 
 #include "text/codepage.h"
+#include "text/documentformat.h"
 #include "text/positionmap.h"
 #include "text/singlestepundo.h"
 
@@ -46,6 +50,7 @@ struct TextCopy
 {
     QByteArray utf8;
     std::vector<cp950::SharedPair> marks;
+    DocumentFormat format;
 
     // Exactly the bytes a save of the copied text writes.
     QByteArray fileBytes() const;
@@ -64,6 +69,27 @@ public:
 
     explicit EditorArea(QWidget *parent = nullptr);
     ~EditorArea() override;
+
+    // --- the document's form ----------------------------------------------
+    const DocumentFormat &format() const { return m_format; }
+    // Takes a new form for the text. Between CP950 and UTF-8 the text is
+    // turned into the other character set (what CP950 lacks takes its
+    // best-fit form, see cp950::fromUnicode), without an undo record, the
+    // caret at the start; the modified flag stays as it was.
+    void setFormat(const DocumentFormat &format);
+    // A CP950 text (the commands' own tables) in the document's bytes.
+    QByteArray fromCp950(const QByteArray &cp950) const;
+    // A text in the document's bytes, and back. `changed`, when given,
+    // counts the characters that CP950 lacked and that changed.
+    QByteArray encode(const QString &text, int *changed = nullptr) const;
+    QString decode(const QByteArray &bytes) const;
+    // Exactly the bytes a save writes: the text in the document's form.
+    QByteArray fileBytes() const;
+    // The text in the bytes of another form's character set (see setFormat);
+    // `changed` counts the characters that do not keep their form there.
+    QByteArray textIn(const DocumentFormat &format, int *changed = nullptr) const;
+    // The bytes a save in that form writes.
+    QByteArray fileBytesAs(const DocumentFormat &format) const;
 
     // --- whole text -------------------------------------------------------
     // The text with its real line breaks (CR LF), exactly as saved.
@@ -144,6 +170,9 @@ public:
     // isLoading() holds, the modified flag is clear and the editor area
     // takes no typing, pasting or dropping.
     void loadText(std::string_view cp950, const std::function<void()> &meanwhile = {});
+    // The same for a document of the given form: bytes are its text in CP950
+    // or UTF-8 (docformat::editorBytes), its line ends still as in the file.
+    void loadText(std::string_view bytes, const DocumentFormat &format, const std::function<void()> &meanwhile = {});
     bool isLoading() const { return m_loading; }
 
     // How many bytes of a very long line are laid out at a time: the rest
@@ -179,6 +208,11 @@ signals:
     // Local files dropped from a file manager (their paths); they are not
     // inserted as text.
     void filesDropped(const QStringList &paths);
+    // The document's form changed (loading, setFormat).
+    void formatChanged();
+    // Text typed, pasted or dropped held `count` characters that CP950
+    // lacks, which took their best-fit form or became '?'.
+    void charactersReplaced(int count);
 
 protected:
     // Keys and input sent to the editor area itself go to the widget, as
@@ -219,8 +253,12 @@ private:
     // pair (cp950::SharedPair) carries an indicator whose value is its pair;
     // the indicator moves with the text as it is edited.
     void markSharedPairs(std::int64_t utf8Base, const std::vector<cp950::SharedPair> &shared);
-    // The CP950 bytes of a part of the widget's text.
+    // The document's bytes of a part of the widget's text.
     QByteArray bytesOf(std::int64_t utf8Start, std::int64_t utf8End) const;
+    // The widget's form of a text in the document's bytes, line ends made
+    // CR LF (the shared pairs listed in `shared`).
+    QByteArray toWidget(const QByteArray &bytes, std::vector<cp950::SharedPair> &shared) const;
+    bool unicode() const { return m_format.unicode(); }
     void queueScrollWidthFit();
     void fitScrollWidth();
     void onModified(int position, int type, int length);
@@ -282,6 +320,7 @@ private:
         bool dropped = false; // the insertion of fromMimeData's text
     } m_change;
 
+    DocumentFormat m_format;
     bool m_modified = false;
     int m_programDepth = 0; // > 0 while the program itself changes the text
     bool m_undoing = false;

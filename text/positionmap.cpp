@@ -11,10 +11,17 @@ namespace {
 
 using Length = PositionMap::Length;
 
-// CP950 lengths of the lines of a UTF-8 text, each with its line end (CR LF,
-// lone CR or lone LF, the widget's own rule). The last entry is the text
+// The document's length of a part of the widget's text: its CP950 bytes, or
+// in a UTF-8 document its own bytes.
+Length measure(bool unicode, const char *s, std::size_t n)
+{
+    return unicode ? static_cast<Length>(n) : cp950::lengthOfUtf8(s, n);
+}
+
+// Document lengths of the lines of a UTF-8 text, each with its line end (CR
+// LF, lone CR or lone LF, the widget's own rule). The last entry is the text
 // after the last line end, possibly empty.
-std::vector<Length> lineLengths(const char *s, std::size_t n)
+std::vector<Length> lineLengths(bool unicode, const char *s, std::size_t n)
 {
     std::vector<Length> out;
     std::size_t start = 0;
@@ -30,14 +37,14 @@ std::vector<Length> lineLengths(const char *s, std::size_t n)
             const std::size_t c = static_cast<std::size_t>(cr - s);
             if (nl && c + 1 == end)
                 break; // CR LF
-            out.push_back(cp950::lengthOfUtf8(s + seg, c + 1 - seg));
+            out.push_back(measure(unicode, s + seg, c + 1 - seg));
             seg = c + 1;
         }
         if (!nl) {
-            out.push_back(cp950::lengthOfUtf8(s + seg, n - seg));
+            out.push_back(measure(unicode, s + seg, n - seg));
             return out;
         }
-        out.push_back(cp950::lengthOfUtf8(s + seg, end + 1 - seg));
+        out.push_back(measure(unicode, s + seg, end + 1 - seg));
         start = end + 1;
     }
     out.push_back(0); // empty text, or the empty line after a final line end
@@ -53,12 +60,18 @@ constexpr std::int64_t kMarkStep = 16 * 1024;
 
 PositionMap::PositionMap(const TextBuffer &buffer) : m_buffer(buffer) { rebuild(); }
 
+void PositionMap::setUnicode(bool unicode)
+{
+    m_unicode = unicode;
+    rebuild();
+}
+
 void PositionMap::rebuild()
 {
     m_pending.kind = Pending::None;
     m_longLine = LongLine{};
     const std::int64_t n = m_buffer.length();
-    m_index.assign(lineLengths(n ? m_buffer.range(0, n) : "", static_cast<std::size_t>(n)));
+    m_index.assign(lineLengths(m_unicode, n ? m_buffer.range(0, n) : "", static_cast<std::size_t>(n)));
 }
 
 void PositionMap::aboutToInsert(std::int64_t position, std::int64_t length)
@@ -76,7 +89,7 @@ void PositionMap::aboutToRemove(std::int64_t position, std::int64_t length)
     p.firstLine = m_buffer.lineOf(position);
     p.lastLine = m_buffer.lineOf(position + length);
     const char *removed = m_buffer.range(position, length);
-    p.cp950Length = cp950::lengthOfUtf8(removed, static_cast<std::size_t>(length));
+    p.cp950Length = measure(m_unicode, removed, static_cast<std::size_t>(length));
     m_pending = p;
     // The text is gone once the map catches up: its listeners see it now.
     if (m_listener)
@@ -114,7 +127,7 @@ void PositionMap::apply()
     }
     const std::int64_t position = p.position, length = p.length;
     const char *inserted = m_buffer.range(position, length);
-    std::vector<Length> segments = lineLengths(inserted, static_cast<std::size_t>(length));
+    std::vector<Length> segments = lineLengths(m_unicode, inserted, static_cast<std::size_t>(length));
     const int line = m_buffer.lineOf(position);
     if (static_cast<int>(segments.size()) != linesAdded + 1
         || m_index.lineCount() + linesAdded != m_buffer.lineCount()) {
@@ -132,10 +145,10 @@ void PositionMap::apply()
         const std::int64_t suffix = m_buffer.lineStart(line + linesAdded + 1) - suffixStart;
         Length cpPrefix, cpSuffix;
         if (prefix <= suffix) {
-            cpPrefix = cp950::lengthOfUtf8(m_buffer.range(ls, prefix), static_cast<std::size_t>(prefix));
+            cpPrefix = measure(m_unicode, m_buffer.range(ls, prefix), static_cast<std::size_t>(prefix));
             cpSuffix = oldLength - cpPrefix;
         } else {
-            cpSuffix = cp950::lengthOfUtf8(m_buffer.range(suffixStart, suffix), static_cast<std::size_t>(suffix));
+            cpSuffix = measure(m_unicode, m_buffer.range(suffixStart, suffix), static_cast<std::size_t>(suffix));
             cpPrefix = oldLength - cpSuffix;
         }
         segments.front() += cpPrefix;
@@ -166,7 +179,7 @@ PositionMap::Checkpoint PositionMap::checkpointAtOrBefore(int line, std::int64_t
         while (next < length && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
             ++next; // a mark stands on a character's first byte
         c.marks.push_back(
-            {next, last.cp950 + cp950::lengthOfUtf8(text + last.utf8, static_cast<std::size_t>(next - last.utf8))});
+            {next, last.cp950 + measure(m_unicode, text + last.utf8, static_cast<std::size_t>(next - last.utf8))});
     }
     // The last mark at or before the position (by whichever measure is given).
     auto it = std::upper_bound(c.marks.begin(), c.marks.end(), std::make_pair(utf8Offset, cp950Offset),
@@ -206,7 +219,7 @@ PositionMap::Length PositionMap::toCp950(std::int64_t u) const
                                                  std::numeric_limits<Length>::max());
     const std::int64_t a = ls + from.utf8;
     return m_index.startOf(line) + from.cp950
-           + cp950::lengthOfUtf8(m_buffer.range(a, u - a), static_cast<std::size_t>(u - a));
+           + measure(m_unicode, m_buffer.range(a, u - a), static_cast<std::size_t>(u - a));
 }
 
 std::int64_t PositionMap::toUtf8(Length p) const
@@ -221,7 +234,15 @@ std::int64_t PositionMap::toUtf8(Length p) const
         checkpointAtOrBefore(line, ls, le - ls, std::numeric_limits<std::int64_t>::max(), offset);
     const std::size_t rest = static_cast<std::size_t>(le - ls - from.utf8);
     const char *text = m_buffer.range(ls + from.utf8, le - ls - from.utf8);
-    std::size_t at = cp950::utf8OffsetOf(text, rest, offset - from.cp950);
+    std::size_t at = 0;
+    if (m_unicode) {
+        // Inside a character: at its start.
+        at = static_cast<std::size_t>(std::min<Length>(offset - from.cp950, static_cast<Length>(rest)));
+        while (at > 0 && at < rest && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            --at;
+    } else {
+        at = cp950::utf8OffsetOf(text, rest, offset - from.cp950);
+    }
     // Never between the CR and the LF of one line break.
     if (at > 0 && at < rest && text[at - 1] == '\r' && text[at] == '\n')
         --at;

@@ -61,6 +61,10 @@ public:
     void catchUp() const;
     // Reads the whole text afresh (nothing announced may be pending).
     void rebuild();
+    // Whether our positions count the widget's own UTF-8 bytes (a UTF-8
+    // document) instead of CP950 bytes; reads the text afresh.
+    void setUnicode(bool unicode);
+    bool unicode() const { return m_unicode; }
 
     Length total() const { catchUp(); return m_index.total(); }
     int lineCount() const { catchUp(); return m_index.lineCount(); }
@@ -99,6 +103,7 @@ private:
     };
 
     const TextBuffer &m_buffer;
+    bool m_unicode = false;
     LineIndex m_index;
     mutable LongLine m_longLine;
     Pending m_pending;

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontDialog>
@@ -17,6 +18,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 // --- file dialogs --------------------------------------------------------------
 
@@ -131,8 +134,23 @@ bool FileDialog::Execute(QWidget *parent)
 {
     QFileDialog dialog(parent);
     configure(dialog);
+    QComboBox *encodings = nullptr;
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()); grid && !Encodings.isEmpty()) {
+        // A row of its own under the file type.
+        auto *label = new QLabel(QStringLiteral("編碼："), &dialog);
+        encodings = new QComboBox(&dialog);
+        encodings->setObjectName(QStringLiteral("encodings"));
+        encodings->addItems(Encodings);
+        encodings->setCurrentIndex(std::clamp(EncodingIndex, 1, static_cast<int>(Encodings.size())) - 1);
+        label->setBuddy(encodings);
+        const int row = grid->rowCount();
+        grid->addWidget(label, row, 0);
+        grid->addWidget(encodings, row, 1);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
+    if (encodings)
+        EncodingIndex = encodings->currentIndex() + 1;
     // Qt reports the entry by the text it shows, the label.
     const QString entry = dialog.selectedNameFilter();
     qsizetype index = filterLabels().indexOf(entry);

@@ -31,6 +31,10 @@ public:
     QString DefaultExt;
     int FilterIndex = 1; // the entry chosen, counted from 1
     QString FileName;    // the path last chosen; offered again next time
+    // A choice of character sets shown below the filters when not empty
+    // (labels); EncodingIndex is the one chosen, counted from 1.
+    QStringList Encodings;
+    int EncodingIndex = 1;
 
     // Shows the dialog; false when cancelled. FileName holds the chosen path.
     bool Execute(QWidget *parent);

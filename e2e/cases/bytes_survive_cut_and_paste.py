@@ -1,11 +1,11 @@
 """A file holding NUL bytes and a pair that shares its character with
-another pair: open it, Ctrl+A, Ctrl+X, Ctrl+V, Ctrl+S, and the file holds
+another pair: open it (OK in the question that it looks binary), Ctrl+A, Ctrl+X, Ctrl+V, Ctrl+S, and the file holds
 exactly the bytes it had. Other programs get the text, the shared pair as
 its character."""
 
 import os
 
-from harness import check, wait_for
+from harness import wait_for_file
 from mainwindow import MainWindow
 
 # A NUL B NUL NUL C, then ═ as the pair A2 A4 (its character encodes to F9 F9).
@@ -17,7 +17,7 @@ def run(s):
     path = os.path.join(s.tmp, "nul.txt")
     with open(path, "wb") as f:
         f.write(BYTES)
-    w.open_file(path)
+    w.open_file(path, binary=True)
 
     s.key("ctrl+a")
     s.key("ctrl+x")
@@ -26,12 +26,4 @@ def run(s):
     s.key("ctrl+v")
     s.key("ctrl+s")
 
-    def saved():
-        with open(path, "rb") as f:
-            return f.read() == BYTES
-    try:
-        wait_for(f"{path} to be saved again", saved, alive=s.check_alive)
-    finally:
-        with open(path, "rb") as f:
-            data = f.read()
-        check(data == BYTES, f"{path} holds {data!r}, expected {BYTES!r}")
+    wait_for_file(path, BYTES, alive=s.check_alive)

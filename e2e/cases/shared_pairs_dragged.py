@@ -6,7 +6,7 @@ pairs."""
 
 import os
 
-from harness import check, wait_for
+from harness import wait_for_file
 from mainwindow import MainWindow
 
 BYTES = b"\xf9\xfa\xa2\xa4\r\n\r\n"
@@ -34,12 +34,4 @@ def run(s):
     s.key("ctrl+z", "ctrl+s")
     moved = b"\r\n\r\n" + BYTES[:4]
 
-    def saved():
-        with open(path, "rb") as f:
-            return f.read() == moved
-    try:
-        wait_for(f"{path} to be saved", saved, alive=s.check_alive)
-    finally:
-        with open(path, "rb") as f:
-            data = f.read()
-        check(data == moved, f"{path} holds {data!r}, expected {moved!r}")
+    wait_for_file(path, moved, alive=s.check_alive)

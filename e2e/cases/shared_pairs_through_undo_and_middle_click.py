@@ -6,7 +6,7 @@ them) and is saved as the same pairs."""
 
 import os
 
-from harness import check, wait_for
+from harness import wait_for_file
 from mainwindow import MainWindow
 
 BYTES = b"\xf9\xfa\xa2\xa4\r\n"
@@ -22,16 +22,7 @@ def run(s):
 
     def saved_as(expected):
         s.key("ctrl+s")
-
-        def holds():
-            with open(path, "rb") as f:
-                return f.read() == expected
-        try:
-            wait_for(f"{path} to be saved", holds, alive=s.check_alive)
-        finally:
-            with open(path, "rb") as f:
-                data = f.read()
-            check(data == expected, f"{path} holds {data!r}, expected {expected!r}")
+        wait_for_file(path, expected, alive=s.check_alive)
 
     # Deleted, put back, deleted again by the undo of the undo, put back.
     s.key("ctrl+a", "Delete", "ctrl+z", "ctrl+z", "ctrl+z", "ctrl+End")

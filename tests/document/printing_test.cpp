@@ -185,6 +185,21 @@ TEST_F(Printing, LinesAreNeitherWrappedNorTabExpanded)
     EXPECT_GT(words[3].yMin, words[2].yMin);
 }
 
+// A UTF-8 document prints its characters, those Big5 lacks among them.
+TEST_F(Printing, AUtf8DocumentPrintsItsCharacters)
+{
+    memo().setFormat({Encoding::Utf8, false, false});
+    memo().setText(QStringLiteral("caf\u00E9 \u4EEC\r\nx").toUtf8());
+    queuePdf(pdf);
+    form->N26->trigger();
+    expectReport(1);
+    const std::vector<PdfPage> pages = pdfWords(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].words.size(), 3u);
+    EXPECT_EQ(pages[0].words[0].text, QStringLiteral("caf\u00E9"));
+    EXPECT_EQ(pages[0].words[1].text, QStringLiteral("\u4EEC"));
+}
+
 TEST_F(Printing, CancellingTheSetUpDialogPrintsAndShowsNothing)
 {
     setText("text");

@@ -106,6 +106,28 @@ TEST_F(Keeper, AChangeDuringTheCopyNeverMixesTwoTexts)
     }
 }
 
+// A UTF-8 document's snapshot is its file as a save writes it, mark and LF
+// line ends included, whichever way it is taken.
+TEST_F(Keeper, AUtf8DocumentsSnapshotHoldsItsFilesBytes)
+{
+    editor.setFormat({Encoding::Utf8, true, true});
+    editor.setText(QStringLiteral("\U0001F600 们\r\né\r\n").toUtf8());
+    const QByteArray file = "\xEF\xBB\xBF" + QStringLiteral("\U0001F600 们\né\n").toUtf8();
+    ASSERT_EQ(textfile::savedBytes(editor), file);
+    auto k = keeper({60000, 60000, 4});
+    k->startSnapshot(); // copied four bytes at a time, between events
+    ASSERT_TRUE(waitForSnapshot(*k));
+    std::optional<Snapshot> s = onDisk(*k);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->bytes, file);
+    editor.select(0, 0);
+    editor.replaceSelection("x");
+    k->keepNow();
+    s = onDisk(*k);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->bytes, "\xEF\xBB\xBFx" + file.mid(3));
+}
+
 TEST_F(Keeper, WrittenAfterTheTypingPausesWithItsFile)
 {
     auto k = keeper({300, 60000});

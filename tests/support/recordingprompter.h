@@ -35,6 +35,7 @@ public:
     std::vector<Prompt> prompts;
     std::deque<bool> confirmations;
     std::deque<std::optional<QString>> files;       // what is typed into a file dialog; nullopt: Cancel
+    std::deque<int> encodings;                      // the character set chosen in a dialog that offers them
     std::deque<std::optional<FontChoice>> fonts;
     std::deque<std::function<void(QPrinter &)>> printers; // sets the printer up, e.g. to print into a PDF file
 
@@ -69,6 +70,8 @@ public:
     {
         prompts.push_back({dialog.mode() == FileDialog::Mode::Open ? Kind::OpenFile : Kind::SaveFile, {}, {}});
         const std::optional<QString> typed = take(files).value_or(std::nullopt);
+        if (typed && !dialog.Encodings.isEmpty() && !encodings.empty())
+            dialog.EncodingIndex = take(encodings).value_or(dialog.EncodingIndex);
         return typed && dialog.take(*typed);
     }
     bool chooseFont(TFontDialog &dialog) override

@@ -9,6 +9,7 @@
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -162,6 +163,91 @@ TEST_F(Editor, TypedPastedAndComposedTextOutsideCp950BecomesQuestionMarks)
     QApplication::clipboard()->setText(QStringLiteral("x\U0001F600\n这"));
     e.paste();
     EXPECT_EQ(e.text(), "??" + big5(QStringLiteral("甲")) + "x?\r\n?");
+}
+
+// What Big5 lacks takes its best-fit form, "?" only where there is none,
+// and the writer hears how many characters changed; a UTF-8 document keeps
+// every character.
+TEST_F(Editor, PastedTypedAndDroppedCharactersBig5LacksTakeTheirBestFit)
+{
+    struct Row { const char *why; QString text; QByteArray big5; int changed; };
+    const Row rows[] = {
+        {"an accent loses it", QStringLiteral("caf\u00E9"), "cafe", 1},
+        {"a bullet becomes the Big5 dot", QStringLiteral("\u2022 a"), "\xA1\x45 a", 1},
+        {"a no-break space becomes a space", QStringLiteral("a\u00A0b"), "a b", 1},
+        {"no best fit: a question mark", QStringLiteral("\u2665\U0001F600\u4EEC"), "???", 3},
+        {"Big5 text itself changes nothing", QStringLiteral("甲\u2027\u2014\u201C"), "\xA5\xD2\xA1\x45\xA1\x58\xA1\xA7", 0},
+    };
+    QSignalSpy replaced(&e, &EditorArea::charactersReplaced);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.why);
+        const int reports = r.changed > 0 ? 1 : 0;
+        // Pasted.
+        e.clearText();
+        replaced.clear();
+        QApplication::clipboard()->setText(r.text);
+        e.paste();
+        EXPECT_EQ(e.text(), r.big5);
+        ASSERT_EQ(replaced.size(), reports);
+        if (reports) {
+            EXPECT_EQ(replaced.at(0).at(0).toInt(), r.changed);
+        }
+        // Typed, a key a character.
+        e.clearText();
+        replaced.clear();
+        for (qsizetype i = 0; i < r.text.size(); ++i) {
+            const qsizetype n = r.text.at(i).isHighSurrogate() ? 2 : 1;
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, r.text.mid(i, n));
+            QApplication::sendEvent(&e, &key);
+            i += n - 1;
+        }
+        EXPECT_EQ(e.text(), r.big5);
+        EXPECT_EQ(replaced.size(), r.changed);
+        // Composed.
+        e.clearText();
+        QInputMethodEvent ime;
+        ime.setCommitString(r.text);
+        QApplication::sendEvent(&e, &ime);
+        EXPECT_EQ(e.text(), r.big5);
+    }
+    // In a UTF-8 document everything stays, and nothing is reported.
+    e.clearText();
+    e.setFormat({Encoding::Utf8, false, false});
+    replaced.clear();
+    const QString all = QStringLiteral("caf\u00E9\u2022\u00A0\u2665\U0001F600\u4EEC甲\n");
+    QApplication::clipboard()->setText(all);
+    e.paste();
+    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("\u2665"));
+    QApplication::sendEvent(&e, &key);
+    EXPECT_EQ(e.text(), (QString(all).replace(QStringLiteral("\n"), QStringLiteral("\r\n")) + QStringLiteral("\u2665")).toUtf8());
+    EXPECT_EQ(e.length(), e.text().size());
+    EXPECT_TRUE(replaced.isEmpty());
+}
+
+// A UTF-8 document counts its own bytes: positions, lines, search, undo.
+TEST_F(Editor, AUtf8DocumentCountsItsBytes)
+{
+    const QByteArray text = QStringLiteral("\U0001F600é\r\n们x们\r\nend").toUtf8();
+    e.loadText(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+               DocumentFormat{Encoding::Utf8, false, false});
+    EXPECT_EQ(e.length(), text.size());
+    EXPECT_EQ(e.lineStart(1), 8);
+    EXPECT_EQ(e.lineFromPosition(9), 1);
+    EXPECT_EQ(e.line(1), QStringLiteral("们x们").toUtf8());
+    EXPECT_EQ(e.find(QStringLiteral("们").toUtf8(), 11), 12);
+    // A position inside a character stands at its start.
+    e.select(2, 0);
+    EXPECT_EQ(e.selStart(), 0);
+    e.select(8, 7);
+    EXPECT_EQ(e.selectedText(), QStringLiteral("们x们").toUtf8());
+    // The converter's bytes of Big5 (second bytes in the ASCII range) are
+    // no question here: a search for "x" never lands inside a character.
+    EXPECT_EQ(e.find("x", 0), 11);
+    e.deleteSelection();
+    EXPECT_EQ(e.text(), QStringLiteral("\U0001F600é\r\n\r\nend").toUtf8());
+    e.undo();
+    EXPECT_EQ(e.text(), text);
+    expectIndexMatchesText(e);
 }
 
 TEST_F(Editor, WordWrapLinesAreDisplayedRows)

@@ -197,6 +197,27 @@ TEST_F(RealFileDialog, TheChosenEntryIsRememberedForNextTime)
     EXPECT_EQ(settings.FileName, dir.filePath("README"));
 }
 
+// The character sets offered stand in a box of their own, the one given
+// chosen at first; the one picked is the answer.
+TEST_F(RealFileDialog, TheChosenCharacterSetIsTheAnswer)
+{
+    settings.Encodings = {QStringLiteral("Big5"), QStringLiteral("UTF-8")};
+    settings.EncodingIndex = 2;
+    QTimer::singleShot(0, [this] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto *box = dialog->findChild<QComboBox *>(QStringLiteral("encodings"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->currentText(), QStringLiteral("UTF-8"));
+        box->setCurrentIndex(0);
+        dialog->selectFile(dir.filePath("a.txt"));
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    ASSERT_TRUE(settings.Execute(nullptr));
+    EXPECT_EQ(settings.EncodingIndex, 1);
+}
+
 // Listing /proc, /dev or a folder that holds a FIFO must not read any file:
 // reading /proc/kmsg, or opening a FIFO nobody writes to, never returns.
 TEST_F(RealFileDialog, ListingSpecialFilesNeverHangs)
