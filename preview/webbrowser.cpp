@@ -8,11 +8,14 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QLabel>
+#include <QLibrary>
 #include <QPluginLoader>
 #include <QStackedLayout>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
+#include <atomic>
 #include <stdexcept>
 #include <utility>
 
@@ -44,6 +47,31 @@ BrowserEngine *browserEngine()
     }
     throw std::runtime_error(
         QStringLiteral("The web preview engine could not be loaded: %1").arg(errors.join(QStringLiteral("; "))).toStdString());
+}
+
+// The engine's libraries take a while to map and relocate; that part of
+// loading the plugin needs no particular thread, so it can go on beside the
+// window's work. Loading the plugin afterwards finds them in place. Started
+// once; tells whether it has ended (successfully or not: the plugin loader
+// reports the error).
+bool engineLibraryMapped()
+{
+    static std::atomic<bool> mapped = false;
+    static bool started = false;
+    if (!started) {
+        started = true;
+        const QStringList folders = previewEngineFolders(QCoreApplication::applicationDirPath());
+        // The application waits for the pool's threads when it ends.
+        QThreadPool::globalInstance()->start([folders] {
+            for (const QString &dir : folders) {
+                QLibrary library(dir + u'/' + QLatin1String(kEngineLibrary));
+                if (library.load())
+                    break; // stays loaded: a library is unloaded only when asked
+            }
+            mapped = true;
+        });
+    }
+    return mapped;
 }
 
 // Paints nothing itself: tells when the widget it watches was first painted.
@@ -111,17 +139,49 @@ void WebBrowser::loadFromBytes(const QByteArray &html)
 {
     if (!m_view) {
         showLoadingPage();
-        m_view = browserEngine()->createView(this);
-        m_view->setLoadFinishedHandler([this](bool ok) {
-            if (m_placeholder->isVisibleTo(this))
-                m_placeholder->hide(); // the page is drawn from now on
-            emit loadFinished(ok);
-        });
-        auto *stack = static_cast<QStackedLayout *>(layout());
-        stack->addWidget(m_view->widget());
-        stack->setCurrentWidget(m_placeholder); // stays in front
+        createView();
     }
+    m_preparing = false;
     m_view->setDocument(html);
+}
+
+void WebBrowser::createView()
+{
+    m_view = browserEngine()->createView(this);
+    m_view->setLoadFinishedHandler([this](bool ok) {
+        if (std::exchange(m_preparing, false))
+            return; // the empty page of prepareStep: nobody waits for it
+        if (m_placeholder->isVisibleTo(this))
+            m_placeholder->hide(); // the page is drawn from now on
+        emit loadFinished(ok);
+    });
+    auto *stack = static_cast<QStackedLayout *>(layout());
+    stack->addWidget(m_view->widget());
+    stack->setCurrentWidget(m_placeholder); // stays in front
+}
+
+bool WebBrowser::prepareStep()
+{
+    if (m_view)
+        return true;
+    switch (m_prepared) {
+    case 0:
+        prepareGraphicsSharing();
+        break;
+    case 1:
+        if (!engineLibraryMapped())
+            return false; // still mapping: ask again later
+        browserEngine();
+        break;
+    default:
+        createView();
+        // The engine's processes start with a first page; an empty one.
+        m_preparing = true;
+        m_view->setDocument(QByteArrayLiteral("<HTML></HTML>"));
+        return true;
+    }
+    ++m_prepared;
+    return false;
 }
 
 void WebBrowser::runJavaScript(const QString &script, std::function<void(const QVariant &)> result)
