@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -47,11 +48,14 @@ void BM_Preview_TypingWhileTheEngineStarts(benchmark::State &state)
     TForm3 form;
     QElapsedTimer clock;
     qint64 longestPiece = 0, readyAt = -1;
+    std::vector<qint64> pieces;
     PreviewWarmUp warm(*e->area, [&] {
         QElapsedTimer piece;
         piece.start();
         const bool ready = form.WB->prepareStep();
         longestPiece = std::max(longestPiece, piece.elapsed());
+        if (piece.elapsed() > 1)
+            pieces.push_back(piece.elapsed()); // leaves out the polls of the library thread
         if (ready)
             readyAt = clock.elapsed();
         return ready;
@@ -85,6 +89,8 @@ void BM_Preview_TypingWhileTheEngineStarts(benchmark::State &state)
     state.counters["keys_over_16ms"] = static_cast<double>(std::count_if(waits.begin(), waits.end(), [](double w) { return w > 16; }));
     state.counters["longest_piece_ms"] = static_cast<double>(longestPiece);
     state.counters["ready_after_ms"] = static_cast<double>(readyAt);
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        state.counters["piece" + std::to_string(i + 1) + "_ms"] = static_cast<double>(pieces[i]);
 }
 BENCHMARK(BM_Preview_TypingWhileTheEngineStarts)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

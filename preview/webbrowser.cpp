@@ -49,29 +49,58 @@ BrowserEngine *browserEngine()
         QStringLiteral("The web preview engine could not be loaded: %1").arg(errors.join(QStringLiteral("; "))).toStdString());
 }
 
-// The engine's libraries take a while to map and relocate; that part of
-// loading the plugin needs no particular thread, so it can go on beside the
-// window's work. Loading the plugin afterwards finds them in place. Started
-// once; tells whether it has ended (successfully or not: the plugin loader
-// reports the error).
+// Work of the engine's start that needs no particular thread: the OpenGL
+// driver that the share context loads, and mapping and relocating the
+// engine's libraries. It runs on a thread of its own, one job after the
+// other, each started once; `done` tells whether the job has ended
+// (successfully or not: what failed is reported when the window's thread
+// does the same work).
+class BackgroundJob
+{
+public:
+    template<typename Work>
+    bool done(Work work)
+    {
+        if (!m_started) {
+            m_started = true;
+            // The application waits for the pool's threads when it ends.
+            QThreadPool::globalInstance()->start([this, work] {
+                work();
+                m_done = true;
+            });
+        }
+        return m_done;
+    }
+
+private:
+    bool m_started = false;
+    std::atomic<bool> m_done = false;
+};
+
+// The share context, made beside the window's work; null where the platform
+// makes contexts on the window's thread only, or until it is made.
+QOpenGLContext *g_madeShareContext = nullptr;
+
+bool shareContextMade()
+{
+    static BackgroundJob job;
+    return job.done([] { g_madeShareContext = makeShareContext(); });
+}
+
+// The engine's libraries, loaded once the share context is in place (the
+// engine looks for it as it is loaded). Loading the plugin afterwards finds
+// them in place.
 bool engineLibraryMapped()
 {
-    static std::atomic<bool> mapped = false;
-    static bool started = false;
-    if (!started) {
-        started = true;
-        const QStringList folders = previewEngineFolders(QCoreApplication::applicationDirPath());
-        // The application waits for the pool's threads when it ends.
-        QThreadPool::globalInstance()->start([folders] {
-            for (const QString &dir : folders) {
-                QLibrary library(dir + u'/' + QLatin1String(kEngineLibrary));
-                if (library.load())
-                    break; // stays loaded: a library is unloaded only when asked
-            }
-            mapped = true;
-        });
-    }
-    return mapped;
+    static BackgroundJob job;
+    const QStringList folders = previewEngineFolders(QCoreApplication::applicationDirPath());
+    return job.done([folders] {
+        for (const QString &dir : folders) {
+            QLibrary library(dir + u'/' + QLatin1String(kEngineLibrary));
+            if (library.load())
+                break; // stays loaded: a library is unloaded only when asked
+        }
+    });
 }
 
 // Paints nothing itself: tells when the widget it watches was first painted.
@@ -142,6 +171,7 @@ void WebBrowser::loadFromBytes(const QByteArray &html)
         createView();
     }
     m_preparing = false;
+    m_pageAsked = true;
     m_view->setDocument(html);
 }
 
@@ -160,24 +190,42 @@ void WebBrowser::createView()
     stack->setCurrentWidget(m_placeholder); // stays in front
 }
 
-bool WebBrowser::prepareStep()
+void WebBrowser::prepare()
 {
     if (m_view)
-        return true;
+        return;
+    prepareGraphicsSharing();
+    browserEngine();
+    createView();
+}
+
+bool WebBrowser::prepareStep()
+{
+    if (m_view && m_prepared != 3)
+        return true; // ready, or made for a page of the caller's
+    // A step that waits for a job of the background thread asks again later.
     switch (m_prepared) {
     case 0:
-        prepareGraphicsSharing();
+        if (!shareContextMade())
+            return false;
+        installShareContext(std::exchange(g_madeShareContext, nullptr));
         break;
     case 1:
         if (!engineLibraryMapped())
-            return false; // still mapping: ask again later
+            return false;
         browserEngine();
         break;
-    default:
+    case 2:
         createView();
-        // The engine's processes start with a first page; an empty one.
-        m_preparing = true;
-        m_view->setDocument(QByteArrayLiteral("<HTML></HTML>"));
+        break;
+    default:
+        // The engine's processes start with a first page; an empty one,
+        // unless the caller's page has come first.
+        if (!m_pageAsked) {
+            m_preparing = true;
+            m_view->setDocument(QByteArrayLiteral("<HTML></HTML>"));
+        }
+        m_prepared = 4;
         return true;
     }
     ++m_prepared;

@@ -397,5 +397,31 @@ TEST_F(EngineTest, APreparedControlReportsOnlyTheCallersPages)
     EXPECT_EQ(evaluate(*form.WB, QStringLiteral("document.body.innerText")).toString(), innerTextOf(text));
 }
 
+// The view made before the window is first shown: the window on the screen
+// is the one it keeps (one added later makes it anew).
+TEST_F(EngineTest, AViewMadeBeforeTheWindowIsShownKeepsTheWindow)
+{
+    TForm3 form;
+    form.WB->prepare();
+    struct WindowWatch : QObject
+    {
+        int madeAnew = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::WinIdChange)
+                ++madeAnew;
+            return false;
+        }
+    } watch;
+    form.showAndRaise();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.installEventFilter(&watch);
+    ASSERT_TRUE(loadAndWait(*form.WB, previewPage(cp950::fromUnicode(kChinese))));
+    QTest::qWait(200);
+    EXPECT_EQ(watch.madeAnew, 0);
+    EXPECT_FALSE(form.WB->loadingPageShown());
+    form.removeEventFilter(&watch);
+}
+
 } // namespace
 } // namespace enginetest
