@@ -25,8 +25,9 @@ input through xdotool, and stops everything by PID. Measured, 5 runs each:
                     engine warm), and the VmRSS of the engine's processes
   single lines      (both) the 100 KB, 1 MB, 5 MB and 50 MB single-line posts
                     (forum_longline_*.big5.txt, those present): opened as
-                    above in a fresh instance, then Ctrl+End and one key,
-                    until the process is idle again
+                    above in a fresh instance, then Ctrl+End and a key,
+                    until the process is idle again (the second key typed:
+                    Plumora's first edit starts its preview engine)
   engine from file  the reference for the first preview: Qt WebEngine alone
                     (bench/engine_from_file, built beside the program) in a
                     fresh process, showing the 1 MB post's preview page from a
@@ -656,17 +657,24 @@ def longline_path(corpus, size):
 
 
 def type_at_end(app, timeout=600):
-    """Ctrl+End, then one character typed; seconds from the key until the
-    process is idle again (25 ms resolution: the precise figures are in
-    plumora_bench)."""
+    """Ctrl+End, then two characters typed, each timed from the key until
+    the process is idle again (25 ms resolution: the precise figures are in
+    plumora_bench); returns (the first, the second). The first edit starts
+    Plumora's preview engine in the background, whose work this counts as
+    well; so the second waits until that is over (the processes below the
+    program included) and is the figure of the report."""
     app.activate(app.main)
     app.click_centre(app.main)
     app.settle(time.monotonic(), timeout=timeout)
     app.key("ctrl+End")
     app.settle(time.monotonic(), timeout=timeout)
-    t0 = time.monotonic()
-    app.key("a")
-    return app.settle(t0, timeout=timeout) - t0
+    figures = []
+    for _ in range(2):
+        t0 = time.monotonic()
+        app.key("a")
+        figures.append(app.settle(t0, timeout=timeout) - t0)
+        app.settle(time.monotonic(), timeout=timeout, include_children=True)
+    return tuple(figures)
 
 
 def longline_figures(s, name, argv, lang, caption, corpus, figures, timeout):
@@ -682,18 +690,19 @@ def longline_figures(s, name, argv, lang, caption, corpus, figures, timeout):
         app.wait_main(caption)
         app.settle(time.monotonic())
         before = set(app.windows())
-        opened = typed = None
+        opened = typed = first = None
         note = []
         try:
             opened = app.open_file(path, timeout=timeout)
-            typed = type_at_end(app, timeout=timeout)
+            first, typed = type_at_end(app, timeout=timeout)
         except (Timeout, Failure) as e:
             note.append(str(e))
         try:
             note += [app.title(w) for w in app.windows() if w not in before and w != app.main]
         except Failure:
             pass
-        record(figures, **{f"open_ll_{size}": opened, f"type_ll_{size}": typed, f"note_ll_{size}": note})
+        record(figures, **{f"open_ll_{size}": opened, f"type_ll_{size}": typed, f"first_key_ll_{size}": first,
+                           f"note_ll_{size}": note})
         s.stop_program(app)
 
 
