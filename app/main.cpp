@@ -1,5 +1,6 @@
 // Start-up: the command line, the application, its title, icon and
-// language, the three windows in their order, the message loop, and exit.
+// language, the main window (the others when first needed), the message
+// loop, and exit.
 #include "app/commandline.h"
 #include "app/errorbox.h"
 #include "app/forms.h"
@@ -9,7 +10,9 @@
 #include "app/translations.h"
 #include "document/recovery.h"
 #include "help/unit2.h"
+#include "preview/previewwarmup.h"
 #include "preview/tform3.h"
+#include "preview/webbrowser.h"
 #include "resources/icons.h"
 
 #include <QApplication>
@@ -104,8 +107,13 @@ int main(int argc, char **argv)
 
     Form1 = new TForm1;
     Form1->show();
-    // The hidden windows are made while the window system maps the main one.
-    QTimer::singleShot(0, &app, createSecondaryForms);
+    // The help and preview windows are made when they are first shown, and
+    // the preview's web engine starts once the writer is writing.
+    new PreviewWarmUp(*Form1->Memo1, [] {
+        if (!Form3)
+            Form3 = new TForm3;
+        return Form3->WB->prepareStep();
+    }, &app);
     keepUnsavedText(app);
     // Once the window is up: the text an earlier instance left unsaved is
     // offered back, then a file from the desktop opens as the open command

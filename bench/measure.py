@@ -17,10 +17,17 @@ input through xdotool, and stops everything by PID. Measured, 5 runs each:
                     instance (first run only, --probe-runs) the main window is
                     probed during the 20 MB preview: Ctrl+F must bring up the
                     find dialog, again and again until the page is shown
+  first preview of  (Plumora) a 5 KB post (the first lines of the 1 MB post)
+  a written post    opened in a fresh instance, a word typed at its end (the
+                    writer at work), the process idle with every process
+                    below it; then F11, timed as above. The memory then:
+                    the program's VmRSS before the word and after it (the
+                    engine warm), and the VmRSS of the engine's processes
   single lines      (both) the 100 KB, 1 MB, 5 MB and 50 MB single-line posts
                     (forum_longline_*.big5.txt, those present): opened as
-                    above in a fresh instance, then Ctrl+End and one key,
-                    until the process is idle again
+                    above in a fresh instance, then Ctrl+End and a key,
+                    until the process is idle again (the second key typed:
+                    Plumora's first edit starts its preview engine)
   engine from file  the reference for the first preview: Qt WebEngine alone
                     (bench/engine_from_file, built beside the program) in a
                     fresh process, showing the 1 MB post's preview page from a
@@ -312,13 +319,16 @@ class App:
         its last busy moment ended (monotonic), never before `since`.
 
         Busy means more than 10 % of a core over a 25 ms slot (the caret's
-        blinking stays far below). ready(), when given, must hold too."""
+        blinking stays far below). ready(), when given, must hold too; it is
+        asked every slot until it holds, so that what it notes down (the
+        moment a page first shows) is noted when it happens."""
         slot = 0.025
         threshold = 0.10 * slot * 1e9
         pids = lambda: descendants(self.proc.pid) if include_children else [self.proc.pid]
         last_busy = since
         prev = cpu_ns(pids())
         deadline = time.monotonic() + timeout
+        is_ready = ready is None
         while True:
             time.sleep(slot)
             self.alive()
@@ -327,7 +337,8 @@ class App:
             if c - prev > threshold:
                 last_busy = now
             prev = c
-            if now - last_busy >= quiet and (ready is None or ready()):
+            is_ready = is_ready or ready()
+            if now - last_busy >= quiet and is_ready:
                 return last_busy
             if now > deadline:
                 raise Timeout(f"{self.name} did not go idle within {timeout:.0f} s")
@@ -562,7 +573,7 @@ def editor_figures(s, name, argv, lang, caption, corpus, figures, with_100):
     return fresh
 
 
-def plumora_figures(s, program, corpus, figures, with_100, with_preview, with_probes):
+def plumora_figures(s, program, corpus, figures, with_100, with_preview, with_probes, with_20_preview=True):
     lang = "C.UTF-8"
     fresh = editor_figures(s, "plumora", [program], lang, "^" + re.escape(UNTITLED) + "$", corpus, figures,
                            with_100)
@@ -584,11 +595,19 @@ def plumora_figures(s, program, corpus, figures, with_100, with_preview, with_pr
     s.stop_program(app)
 
     app = fresh()
+    app.open_file(small_post(s, corpus))
+    seconds, rss_before, rss_warm, rss_engine = preview_after_writing(app)
+    record(figures, preview5=seconds, rss5_before=rss_before, rss5_warm=rss_warm, rss5_engine=rss_engine)
+    s.stop_program(app)
+
+    app = fresh()
     app.open_file(post_path(corpus, "1MB"))
     seconds, errors, engine = app.preview()
     record(figures, preview1=seconds, preview1_errors=errors, engine_processes=engine)
     s.stop_program(app)
 
+    if not with_20_preview:
+        return
     app = fresh()
     app.open_file(post_path(corpus, "20MB"))
     seconds, errors, _ = app.preview()
@@ -605,6 +624,37 @@ def plumora_figures(s, program, corpus, figures, with_100, with_preview, with_pr
     s.stop_program(app)
 
 
+def small_post(s, corpus, size=5 * 1024):
+    """A 5 KB post: the first whole lines of the 1 MB post, in the session's
+    folder."""
+    path = os.path.join(s.tmp, "forum_5KB.big5.txt")
+    if not os.path.exists(path):
+        with open(post_path(corpus, "1MB"), "rb") as f:
+            text = f.read(size)
+        with open(path, "wb") as f:
+            f.write(text[:text.rindex(b"\r\n") + 2])
+    return path
+
+
+def preview_after_writing(app):
+    """A word typed at the end of the text, everything idle (the program and
+    the processes below it), then F11. Returns (seconds until the page is
+    shown, the program's VmRSS in MB before the word, the same once idle
+    after it, the VmRSS of the processes below it then, summed)."""
+    app.activate(app.main)
+    app.click_centre(app.main)
+    app.key("ctrl+End")
+    app.settle(time.monotonic(), include_children=True)
+    before = rss_mb(app.proc.pid)
+    app.s.x("xdotool", "type", "--delay", "60", "word")
+    app.settle(time.monotonic(), quiet=1.0, include_children=True)
+    time.sleep(1.0)
+    warm = rss_mb(app.proc.pid)
+    helpers = sum(rss_mb(p) for p in descendants(app.proc.pid)[1:])
+    seconds, _, _ = app.preview()
+    return seconds, before, warm, helpers
+
+
 LONGLINE_SIZES = ("100KB", "1MB", "5MB", "50MB")
 
 
@@ -613,17 +663,24 @@ def longline_path(corpus, size):
 
 
 def type_at_end(app, timeout=600):
-    """Ctrl+End, then one character typed; seconds from the key until the
-    process is idle again (25 ms resolution: the precise figures are in
-    plumora_bench)."""
+    """Ctrl+End, then two characters typed, each timed from the key until
+    the process is idle again (25 ms resolution: the precise figures are in
+    plumora_bench); returns (the first, the second). The first edit starts
+    Plumora's preview engine in the background, whose work this counts as
+    well; so the second waits until that is over (the processes below the
+    program included) and is the figure of the report."""
     app.activate(app.main)
     app.click_centre(app.main)
     app.settle(time.monotonic(), timeout=timeout)
     app.key("ctrl+End")
     app.settle(time.monotonic(), timeout=timeout)
-    t0 = time.monotonic()
-    app.key("a")
-    return app.settle(t0, timeout=timeout) - t0
+    figures = []
+    for _ in range(2):
+        t0 = time.monotonic()
+        app.key("a")
+        figures.append(app.settle(t0, timeout=timeout) - t0)
+        app.settle(time.monotonic(), timeout=timeout, include_children=True)
+    return tuple(figures)
 
 
 def longline_figures(s, name, argv, lang, caption, corpus, figures, timeout):
@@ -639,18 +696,19 @@ def longline_figures(s, name, argv, lang, caption, corpus, figures, timeout):
         app.wait_main(caption)
         app.settle(time.monotonic())
         before = set(app.windows())
-        opened = typed = None
+        opened = typed = first = None
         note = []
         try:
             opened = app.open_file(path, timeout=timeout)
-            typed = type_at_end(app, timeout=timeout)
+            first, typed = type_at_end(app, timeout=timeout)
         except (Timeout, Failure) as e:
             note.append(str(e))
         try:
             note += [app.title(w) for w in app.windows() if w not in before and w != app.main]
         except Failure:
             pass
-        record(figures, **{f"open_ll_{size}": opened, f"type_ll_{size}": typed, f"note_ll_{size}": note})
+        record(figures, **{f"open_ll_{size}": opened, f"type_ll_{size}": typed, f"first_key_ll_{size}": first,
+                           f"note_ll_{size}": note})
         s.stop_program(app)
 
 
@@ -663,11 +721,11 @@ def peer_figures(s, corpus, figures, with_100):
 
 # (key, label, unit, goal as a ratio to the peer's, absolute goal)
 ROWS = [
-    ("startup", "Start-up to the main window", "s", 0.75, None),
-    ("idle_rss", "Memory at idle", "MB", 0.6, None),
+    ("startup", "Start-up to the main window", "s", 0.5, None),
+    ("idle_rss", "Memory at idle", "MB", 0.5, None),
     ("open20", "Open the 20 MB post", "s", 0.3, 1.0),
     ("rss20", "Memory with the 20 MB post", "MB", 0.8, 200.0),
-    ("open100", "Open the 100 MB post", "s", 0.25, 4.0),
+    ("open100", "Open the 100 MB post", "s", 0.12, 4.0),
     ("rss100", "Memory with the 100 MB post", "MB", 0.8, 700.0),
 ]
 
@@ -701,12 +759,20 @@ def report(ours, peer, info, runs):
         ratio = u100 / b100
         lines.append(f"| Open the 100 MB post as UTF-8 | {fmt(u100, 's')} | as Big5: {fmt(b100, 's')} | "
                      f"{ratio:.2f} | ≤ 1.2 × Big5 | {'yes' if ratio <= 1.2 else 'no'} |")
+    p5 = median(ours.get("preview5", []))
+    if p5 is not None:
+        lines.append(f"| First preview of a 5 KB post, a word typed first | {fmt(p5, 's')} | – | – | ≤ 0.50 s | "
+                     f"{'yes' if p5 <= 0.5 else 'no'} |")
+        before, warm = median(ours.get("rss5_before", [])), median(ours.get("rss5_warm", []))
+        helpers = median(ours.get("rss5_engine", []))
+        lines.append(f"| Memory before the word / after it, and of the engine's processes then | "
+                     f"{fmt(before, 'MB')} / {fmt(warm, 'MB')}, {fmt(helpers, 'MB')} | – | – | – | – |")
     p1 = median(ours.get("preview1", []))
     e1 = median(ours.get("engine1", []))
     if p1 is not None and e1:
         ratio = p1 / e1
         lines.append(f"| First preview of the 1 MB post | {fmt(p1, 's')} | engine from a file: "
-                     f"{fmt(e1, 's')} | {ratio:.2f} | ≤ 1.2 × engine | {'yes' if ratio <= 1.2 else 'no'} |")
+                     f"{fmt(e1, 's')} | {ratio:.2f} | ≤ 0.7 × engine | {'yes' if ratio <= 0.7 else 'no'} |")
     p20 = median(ours.get("preview20", []))
     if p20 is not None:
         worst = max((r for r in ours.get("preview20_response", []) if r is not None), default=None)
@@ -756,6 +822,7 @@ def main():
     ap.add_argument("--no-peer", action="store_true", help="measure Plumora only")
     ap.add_argument("--no-100mb", action="store_true", help="skip the 100 MB post")
     ap.add_argument("--no-preview", action="store_true", help="skip the preview figures")
+    ap.add_argument("--no-20mb-preview", action="store_true", help="skip the preview of the 20 MB post")
     ap.add_argument("--probe-runs", type=int, default=1,
                     help="in how many runs the main window is probed during the 20 MB preview")
     ap.add_argument("--json", help="also write every single figure to this file")
@@ -793,7 +860,8 @@ def main():
         log(f"run {run}/{args.runs}")
         with Session() as s:
             if not args.only_longlines:
-                plumora_figures(s, program, corpus, ours, with_100, with_preview, run <= args.probe_runs)
+                plumora_figures(s, program, corpus, ours, with_100, with_preview, run <= args.probe_runs,
+                                not args.no_20mb_preview)
             if not args.no_longlines:
                 longline_figures(s, "plumora", [program], "C.UTF-8", "^" + re.escape(UNTITLED) + "$", corpus,
                                  ours, args.longline_timeout)

@@ -26,6 +26,8 @@ void showPreview(const QByteArray &document)
 {
     // Show the window and bring it to the front, load the page, set the caption.
     createSecondaryForms();
+    if (!Form3->isVisible())
+        Form3->WB->prepare(); // before the window is on the screen
     Form3->showAndRaise();
     Form3->WB->loadFromBytes(document);
     Form3->setWindowTitle(QStringLiteral("網頁預覽"));

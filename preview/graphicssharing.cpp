@@ -31,10 +31,33 @@ void quietAboutLateAttribute(QtMsgType type, const QMessageLogContext &context, 
 // been created without sharing by then.
 void prepareGraphicsSharing()
 {
-    if (QOpenGLContext::globalShareContext())
-        return;
-    auto *context = new QOpenGLContext(QCoreApplication::instance());
+    if (!QOpenGLContext::globalShareContext())
+        installShareContext(nullptr);
+}
+
+QOpenGLContext *makeShareContext()
+{
+    // Making a context loads the OpenGL driver, which takes a while; on a
+    // thread of its own where the platform allows it.
+    if (!QOpenGLContext::supportsThreadedOpenGL())
+        return nullptr;
+    auto *context = new QOpenGLContext;
     context->create();
+    context->moveToThread(QCoreApplication::instance()->thread());
+    return context;
+}
+
+void installShareContext(QOpenGLContext *context)
+{
+    if (QOpenGLContext::globalShareContext()) {
+        delete context;
+        return;
+    }
+    if (!context) {
+        context = new QOpenGLContext;
+        context->create();
+    }
+    context->setParent(QCoreApplication::instance());
     qt_gl_set_global_share_context(context);
     // The engine reads the attribute to know that sharing is on; Qt warns
     // that it belongs before the application object, which is exactly what

@@ -8,11 +8,14 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QLabel>
+#include <QLibrary>
 #include <QPluginLoader>
 #include <QStackedLayout>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
+#include <atomic>
 #include <stdexcept>
 #include <utility>
 
@@ -44,6 +47,60 @@ BrowserEngine *browserEngine()
     }
     throw std::runtime_error(
         QStringLiteral("The web preview engine could not be loaded: %1").arg(errors.join(QStringLiteral("; "))).toStdString());
+}
+
+// Work of the engine's start that needs no particular thread: the OpenGL
+// driver that the share context loads, and mapping and relocating the
+// engine's libraries. It runs on a thread of its own, one job after the
+// other, each started once; `done` tells whether the job has ended
+// (successfully or not: what failed is reported when the window's thread
+// does the same work).
+class BackgroundJob
+{
+public:
+    template<typename Work>
+    bool done(Work work)
+    {
+        if (!m_started) {
+            m_started = true;
+            // The application waits for the pool's threads when it ends.
+            QThreadPool::globalInstance()->start([this, work] {
+                work();
+                m_done = true;
+            });
+        }
+        return m_done;
+    }
+
+private:
+    bool m_started = false;
+    std::atomic<bool> m_done = false;
+};
+
+// The share context, made beside the window's work; null where the platform
+// makes contexts on the window's thread only, or until it is made.
+QOpenGLContext *g_madeShareContext = nullptr;
+
+bool shareContextMade()
+{
+    static BackgroundJob job;
+    return job.done([] { g_madeShareContext = makeShareContext(); });
+}
+
+// The engine's libraries, loaded once the share context is in place (the
+// engine looks for it as it is loaded). Loading the plugin afterwards finds
+// them in place.
+bool engineLibraryMapped()
+{
+    static BackgroundJob job;
+    const QStringList folders = previewEngineFolders(QCoreApplication::applicationDirPath());
+    return job.done([folders] {
+        for (const QString &dir : folders) {
+            QLibrary library(dir + u'/' + QLatin1String(kEngineLibrary));
+            if (library.load())
+                break; // stays loaded: a library is unloaded only when asked
+        }
+    });
 }
 
 // Paints nothing itself: tells when the widget it watches was first painted.
@@ -111,17 +168,68 @@ void WebBrowser::loadFromBytes(const QByteArray &html)
 {
     if (!m_view) {
         showLoadingPage();
-        m_view = browserEngine()->createView(this);
-        m_view->setLoadFinishedHandler([this](bool ok) {
-            if (m_placeholder->isVisibleTo(this))
-                m_placeholder->hide(); // the page is drawn from now on
-            emit loadFinished(ok);
-        });
-        auto *stack = static_cast<QStackedLayout *>(layout());
-        stack->addWidget(m_view->widget());
-        stack->setCurrentWidget(m_placeholder); // stays in front
+        createView();
     }
+    m_preparing = false;
+    m_pageAsked = true;
     m_view->setDocument(html);
+}
+
+void WebBrowser::createView()
+{
+    m_view = browserEngine()->createView(this);
+    m_view->setLoadFinishedHandler([this](bool ok) {
+        if (std::exchange(m_preparing, false))
+            return; // the empty page of prepareStep: nobody waits for it
+        if (m_placeholder->isVisibleTo(this))
+            m_placeholder->hide(); // the page is drawn from now on
+        emit loadFinished(ok);
+    });
+    auto *stack = static_cast<QStackedLayout *>(layout());
+    stack->addWidget(m_view->widget());
+    stack->setCurrentWidget(m_placeholder); // stays in front
+}
+
+void WebBrowser::prepare()
+{
+    if (m_view)
+        return;
+    prepareGraphicsSharing();
+    browserEngine();
+    createView();
+}
+
+bool WebBrowser::prepareStep()
+{
+    if (m_view && m_prepared != 3)
+        return true; // ready, or made for a page of the caller's
+    // A step that waits for a job of the background thread asks again later.
+    switch (m_prepared) {
+    case 0:
+        if (!shareContextMade())
+            return false;
+        installShareContext(std::exchange(g_madeShareContext, nullptr));
+        break;
+    case 1:
+        if (!engineLibraryMapped())
+            return false;
+        browserEngine();
+        break;
+    case 2:
+        createView();
+        break;
+    default:
+        // The engine's processes start with a first page; an empty one,
+        // unless the caller's page has come first.
+        if (!m_pageAsked) {
+            m_preparing = true;
+            m_view->setDocument(QByteArrayLiteral("<HTML></HTML>"));
+        }
+        m_prepared = 4;
+        return true;
+    }
+    ++m_prepared;
+    return false;
 }
 
 void WebBrowser::runJavaScript(const QString &script, std::function<void(const QVariant &)> result)

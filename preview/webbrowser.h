@@ -45,12 +45,35 @@ public:
     // Whether the loading page stands in front of the view.
     bool loadingPageShown() const;
 
+    // Starts the engine and makes its view at once, unless that is done
+    // already. The view belongs in a window before the window is first
+    // shown: one that is on the screen already is made anew when the view
+    // moves in (mapped a second time, and drawn once more). Throws as
+    // loadFromBytes when the engine cannot be loaded.
+    void prepare();
+
+    // Starts the engine ahead of the first page, a piece at a time so that
+    // the caller can spread the pieces over moments when nobody waits: each
+    // call does one (the longest takes a few tens of milliseconds; the
+    // OpenGL driver and the engine's libraries load in a thread of their own
+    // meanwhile) and
+    // returns whether the view is ready, holding an empty page. The first
+    // page then loads without waiting for the engine. Throws as
+    // loadFromBytes when the engine cannot be loaded.
+    bool prepareStep();
+
 signals:
     void loadFinished(bool ok);
 
 private:
     void showLoadingPage();
+    void createView();
 
     BrowserView *m_view = nullptr;
     QLabel *m_placeholder;
+    int m_prepared = 0; // the pieces of prepareStep done
+    // The empty page of prepareStep is loading, and no page of the caller's
+    // has been asked for since.
+    bool m_preparing = false;
+    bool m_pageAsked = false; // by the caller
 };

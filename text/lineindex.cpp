@@ -67,8 +67,30 @@ void LineIndex::insertLines(int line, const std::vector<Length> &lengths)
 {
     if (lengths.empty())
         return;
+    const std::size_t old = m_len.size();
     m_len.insert(m_len.begin() + line, lengths.begin(), lengths.end());
-    rebuild();
+    if (static_cast<std::size_t>(line) != old) {
+        rebuild();
+        return;
+    }
+    // Lines added at the end (a file loaded a part at a time): the tree
+    // grows by their nodes alone. Node i sums the lines from i & (i + 1) to
+    // i: its own and those of the nodes below it, all complete by now.
+    const std::size_t n = m_len.size();
+    m_tree.resize(n);
+    for (std::size_t i = old; i < n; ++i) {
+        Length sum = m_len[i];
+        const std::size_t low = i & (i + 1);
+        // The nodes below: i - 1, then each one just before the lines of the last.
+        for (std::size_t j = i; j > low;) {
+            sum += m_tree[j - 1];
+            j = (j - 1) & j;
+        }
+        m_tree[i] = sum;
+        m_total += m_len[i];
+    }
+    while (static_cast<std::size_t>(m_top) * 2 <= n)
+        m_top *= 2;
 }
 
 void LineIndex::removeLines(int line, int count)

@@ -3,7 +3,8 @@
 //
 // A line's length includes its line break (CR LF counts two). Lengths change
 // with every edit (O(log lines)); inserting or removing lines rebuilds the
-// tree in one linear pass, which is cheap next to the edit that caused it.
+// tree in one linear pass, which is cheap next to the edit that caused it,
+// except for lines added at the end, which cost only their own nodes.
 #pragma once
 
 #include <cstdint>

@@ -183,3 +183,35 @@ TEST(PositionMap, TellsEveryChangeWithItsText)
 }
 
 } // namespace
+
+namespace {
+
+// Lines added at the end grow the index without rebuilding it: every count
+// of lines before and added (across the tree's powers of two) answers as an
+// index given all the lines at once.
+TEST(LineIndex, LinesAddedAtTheEndAnswerAsIfGivenAtOnce)
+{
+    for (int before = 1; before <= 40; ++before) {
+        for (int added = 1; added <= 40; added += 3) {
+            std::vector<LineIndex::Length> all;
+            for (int i = 0; i < before + added; ++i)
+                all.push_back(1 + (i * 7) % 5);
+            LineIndex grown;
+            grown.assign({all.begin(), all.begin() + before});
+            grown.insertLines(before, {all.begin() + before, all.end()});
+            LineIndex whole;
+            whole.assign(all);
+            ASSERT_EQ(grown.lineCount(), whole.lineCount());
+            ASSERT_EQ(grown.total(), whole.total());
+            for (int line = 0; line < whole.lineCount(); ++line) {
+                ASSERT_EQ(grown.startOf(line), whole.startOf(line)) << before << " + " << added << ", line " << line;
+                ASSERT_EQ(grown.lineAt(whole.startOf(line)), line) << before << " + " << added;
+            }
+            grown.setLength(before / 2, 9); // the grown tree takes edits as well
+            whole.setLength(before / 2, 9);
+            ASSERT_EQ(grown.startOf(whole.lineCount() - 1), whole.startOf(whole.lineCount() - 1));
+        }
+    }
+}
+
+} // namespace

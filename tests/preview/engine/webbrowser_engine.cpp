@@ -370,5 +370,58 @@ TEST_F(EngineTest, FirstPreviewShowsALoadingPageUntilThePageIsDrawn)
     loading->removeEventFilter(&watch);
 }
 
+// A control whose engine was started ahead shows the first page without the
+// engine's start: nothing of the empty page it started with is reported, and
+// the loading page stays until the caller's page has loaded.
+TEST_F(EngineTest, APreparedControlReportsOnlyTheCallersPages)
+{
+    TForm3 form;
+    QSignalSpy finished(form.WB, &WebBrowser::loadFinished);
+    int steps = 0;
+    while (!form.WB->prepareStep()) {
+        ASSERT_LT(++steps, 2000) << "the engine's libraries did not load";
+        QTest::qWait(10);
+    }
+    EXPECT_TRUE(form.WB->prepareStep()); // ready stays ready
+    // The empty page loads meanwhile, unseen and unreported.
+    ASSERT_TRUE(waitUntilTrue(*form.WB, QStringLiteral("document.readyState === 'complete' && "
+                                                       "document.URL.startsWith('file:')")));
+    QApplication::processEvents();
+    EXPECT_TRUE(finished.isEmpty());
+    form.showAndRaise();
+    EXPECT_TRUE(form.WB->loadingPageShown());
+    const QByteArray text = cp950::fromUnicode(kChinese);
+    ASSERT_TRUE(loadAndWait(*form.WB, previewPage(text)));
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_FALSE(form.WB->loadingPageShown());
+    EXPECT_EQ(evaluate(*form.WB, QStringLiteral("document.body.innerText")).toString(), innerTextOf(text));
+}
+
+// The view made before the window is first shown: the window on the screen
+// is the one it keeps (one added later makes it anew).
+TEST_F(EngineTest, AViewMadeBeforeTheWindowIsShownKeepsTheWindow)
+{
+    TForm3 form;
+    form.WB->prepare();
+    struct WindowWatch : QObject
+    {
+        int madeAnew = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::WinIdChange)
+                ++madeAnew;
+            return false;
+        }
+    } watch;
+    form.showAndRaise();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.installEventFilter(&watch);
+    ASSERT_TRUE(loadAndWait(*form.WB, previewPage(cp950::fromUnicode(kChinese))));
+    QTest::qWait(200);
+    EXPECT_EQ(watch.madeAnew, 0);
+    EXPECT_FALSE(form.WB->loadingPageShown());
+    form.removeEventFilter(&watch);
+}
+
 } // namespace
 } // namespace enginetest
