@@ -24,26 +24,28 @@ def parse(data):
     return body, path, lines[1][6:].decode("ascii")
 
 
-def files(s):
-    """Every file in the state folder (none when it does not exist)."""
-    folder = s.state_folder()
+def files(s, folder=None):
+    """Every file in the state folder, or in `folder` (none when it does not
+    exist)."""
+    folder = folder or s.state_folder()
     return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
 
 
-def snapshots(s):
-    """The parsed snapshots in the state folder."""
+def snapshots(s, folder=None):
+    """The parsed snapshots in the state folder, or in `folder`."""
+    folder = folder or s.state_folder()
     found = []
-    for name in files(s):
+    for name in files(s, folder):
         if name.endswith(".snapshot"):
-            with open(os.path.join(s.state_folder(), name), "rb") as f:
+            with open(os.path.join(folder, name), "rb") as f:
                 found.append(parse(f.read()))
     return found
 
 
-def wait_kept(s, text, path=None, timeout=15.0):
+def wait_kept(s, text, path=None, timeout=15.0, folder=None):
     """Waits until a snapshot holds exactly `text` (bytes) for `path`."""
     return wait_for(f"a snapshot holding {text!r}",
-                    lambda: any(x and x[0] == text and x[1] == path for x in snapshots(s)),
+                    lambda: any(x and x[0] == text and x[1] == path for x in snapshots(s, folder)),
                     timeout=timeout, alive=s.check_alive)
 
 
