@@ -88,3 +88,31 @@ def restart_with_file(s, name, contents):
     box = s.wait_for_window(title=OPEN_CAPTION, timeout=20)
     s.wait_active(box)
     return box
+
+
+TWO_GB = 2 << 30
+# Entries a hostile or broken state folder may hold: all but the last are
+# put aside by a start, the last is a valid snapshot of a sparse 2 GB text.
+HOSTILE_PUT_ASIDE = ["10-0000aaaa.snapshot", "11-0000bbbb.snapshot", "12-0000cccc.snapshot",
+                     "13-0000dddd.snapshot"]
+HOSTILE_VALID = "14-0000eeee.snapshot"
+
+
+def make_hostile_state_folder(home):
+    """Makes the state folder in `home` with a FIFO named like a snapshot, a
+    link to /dev/zero, 2 GB of sparse garbage, a folder and a valid snapshot
+    of a sparse 2 GB text."""
+    folder = os.path.join(home, ".local", "state", "plumora")
+    os.makedirs(folder, mode=0o700)
+    fifo, zero, garbage, sub = (os.path.join(folder, n) for n in HOSTILE_PUT_ASIDE)
+    os.mkfifo(fifo, 0o600)
+    os.symlink("/dev/zero", zero)
+    with open(garbage, "wb") as f:
+        f.write(b"\x00\xffnot a snapshot\n")
+        f.truncate(TWO_GB)
+    os.mkdir(sub)
+    header = b"PLUMORA-SNAPSHOT 1\ntaken 2026-12-16T08:00:05.250Z\nuntitled\nbytes %d\n\n" % TWO_GB
+    with open(os.path.join(folder, HOSTILE_VALID), "wb") as f:
+        f.write(header)
+        f.truncate(len(header) + TWO_GB)
+    return folder

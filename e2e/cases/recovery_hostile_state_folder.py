@@ -13,28 +13,13 @@ from harness import check, wait_for
 from mainwindow import UNTITLED_CAPTION, MainWindow
 import recovery
 
-TWO_GB = 2 << 30
 # Far below the old freeze, with room for a loaded two-core machine.
 DEADLINE = 20.0
 STARTED = {}
-PUT_ASIDE = ["10-0000aaaa.snapshot", "11-0000bbbb.snapshot", "12-0000cccc.snapshot", "13-0000dddd.snapshot"]
-VALID = "14-0000eeee.snapshot"
 
 
 def ARGUMENTS(home):
-    folder = os.path.join(home, ".local", "state", "plumora")
-    os.makedirs(folder, mode=0o700)
-    fifo, zero, garbage, sub = (os.path.join(folder, n) for n in PUT_ASIDE)
-    os.mkfifo(fifo, 0o600)
-    os.symlink("/dev/zero", zero)
-    with open(garbage, "wb") as f:
-        f.write(b"\x00\xffnot a snapshot\n")
-        f.truncate(TWO_GB)
-    os.mkdir(sub)
-    header = b"PLUMORA-SNAPSHOT 1\ntaken 2026-12-16T08:00:05.250Z\nuntitled\nbytes %d\n\n" % TWO_GB
-    with open(os.path.join(folder, VALID), "wb") as f:
-        f.write(header)
-        f.truncate(len(header) + TWO_GB)
+    recovery.make_hostile_state_folder(home)
     STARTED["at"] = time.monotonic()
     return []
 
@@ -53,8 +38,8 @@ def run(s):
 
     folder = s.state_folder()
     aside = os.path.join(folder, "unreadable")
-    wait_for("the declined snapshot to go", lambda: not os.path.lexists(os.path.join(folder, VALID)),
-             alive=s.check_alive)
-    for name in PUT_ASIDE:
+    valid = os.path.join(folder, recovery.HOSTILE_VALID)
+    wait_for("the declined snapshot to go", lambda: not os.path.lexists(valid), alive=s.check_alive)
+    for name in recovery.HOSTILE_PUT_ASIDE:
         check(os.path.lexists(os.path.join(aside, name)) and not os.path.lexists(os.path.join(folder, name)),
               f"{name} not put aside: {sorted(os.listdir(folder))}")
