@@ -5,6 +5,7 @@ home folder is not left to lose the text silently: the logout asks the
 unsaved-text question. The program runs through setpriv as a user of its own
 that only nss_wrapper's password file knows."""
 
+import glob
 import os
 import shutil
 import signal
@@ -15,7 +16,7 @@ import recovery
 
 SESSION_MANAGER = True
 WITH_HOME, WITHOUT_HOME = 4242, 4243  # neither in the system's password database
-NSS_WRAPPER = "/usr/lib/x86_64-linux-gnu/libnss_wrapper.so"
+NSS_WRAPPER = next(iter(sorted(glob.glob("/usr/lib/*/libnss_wrapper.so"))), None)
 
 
 def start_as(s, uid, passwd=None):
@@ -28,7 +29,7 @@ def start_as(s, uid, passwd=None):
     env["XDG_RUNTIME_DIR"] = runtime
     env["TMPDIR"] = runtime
     if passwd:
-        if not os.path.exists(NSS_WRAPPER):
+        if not NSS_WRAPPER:
             raise E2EFailure("nss_wrapper missing (scripts/install-deps.sh installs libnss-wrapper)")
         for name, line in (("passwd", f"writer:x:{uid}:{uid}:Writer:{passwd}:/bin/sh\n"),
                            ("group", f"writer:x:{uid}:\n")):
