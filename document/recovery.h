@@ -8,8 +8,9 @@
 // steady typing, and at most the last 2 s once it stops. The user-interface
 // thread only copies the widget's buffer, into memory made ready on another
 // thread, in slices between events so that a key never waits for a whole
-// copy; the conversion to the saved bytes and the disk work run on the
-// writer thread.
+// copy, and from the second snapshot on only what changed since the last;
+// the conversion to the saved bytes and the disk work run on the writer
+// thread.
 // Once the text is clean again (saved, a new or opened document, or the user
 // let it go) the snapshot goes.
 #pragma once
