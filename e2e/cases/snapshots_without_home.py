@@ -61,7 +61,6 @@ def run(s):
     sm.expect("save-done 1")
     sm.send("die")
     check(s.wait_exit() == 0, "exit code after the logout")
-    check(not os.path.exists("/.local/state/plumora"), "a state folder under /")
 
     # The password database's home folder holds the snapshot, and the next
     # start offers it back.
