@@ -54,6 +54,9 @@ namespace {
 constexpr qsizetype kPrepareFrom = 64 << 10;
 // How often a copy that waits for the writer to let go of its buffer looks.
 constexpr int kBufferBusyMs = 20;
+// Between two slices of a copy: the keys that came meanwhile, and whatever
+// they bring (the repaint), go first.
+constexpr int kSliceGapMs = 1;
 
 // Memory for a copy of `size` bytes, every page of it touched: fresh memory
 // costs a page fault every 4 KB on first touch, more than the copy itself.
@@ -157,7 +160,7 @@ void RecoveryKeeper::copySlice()
     m_editor.copyUtf8(m_copy.done, end, m_copy.utf8.data() + m_copy.done);
     m_copy.done = end;
     if (end < length) {
-        m_slicer.start(0);
+        m_slicer.start(kSliceGapMs);
         return;
     }
     m_copy.active = false;
