@@ -124,7 +124,7 @@ TEST(SnapshotFolder, FollowsXdgStateHomeThenTheHomeFolder)
     for (const auto &row : rows) {
         row.state ? qputenv("XDG_STATE_HOME", row.state) : qunsetenv("XDG_STATE_HOME");
         row.home ? qputenv("HOME", row.home) : qunsetenv("HOME");
-        EXPECT_EQ(defaultSnapshotFolder(), row.folder)
+        EXPECT_EQ(defaultSnapshotFolder().toStdString(), row.folder.toStdString())
             << "XDG_STATE_HOME " << (row.state ? row.state : "unset") << ", HOME " << (row.home ? row.home : "unset");
     }
 }
