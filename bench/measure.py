@@ -6,6 +6,11 @@ openbox, runs the programs there with a private HOME, drives them with real X
 input through xdotool, and stops everything by PID. Measured, 5 runs each:
 
   start-up          exec to the main window mapped with its first caption
+  hostile start     (Plumora) the same with a hostile state folder (a FIFO
+                    named like a snapshot, a link to /dev/zero, a folder,
+                    2 GB of sparse garbage and a snapshot of a sparse 2 GB
+                    text): exec until both the main window and the restore
+                    question are mapped
   idle memory       VmRSS of the process once it has been idle for ~1 s
   open 20 / 100 MB  Ctrl+O, the path typed into the file dialog, Return, until
                     the caption names the file and the process is idle (its
@@ -70,6 +75,7 @@ PEER = "featherpad"
 PEER_LOCALE = "zh_TW.BIG5"
 # The reference viewer's caption (bench/engine_from_file.cpp).
 REFERENCE = "engine-from-file"
+RESTORE = "復原未存檔的文字"
 
 # What the end-to-end harness already does for its own runs: an X server on a
 # display of its own, openbox with the same configuration, polling with a
@@ -77,6 +83,7 @@ REFERENCE = "engine-from-file"
 sys.path.insert(0, os.path.join(REPO, "e2e"))
 from harness import (OPENBOX_RC, E2EFailure as Failure, E2ETimeout as Timeout,  # noqa: E402
                      die_with_parent, openbox_ready, start_xvfb, wait_for)
+from recovery import make_hostile_state_folder  # noqa: E402
 
 
 def log(*args):
@@ -231,9 +238,12 @@ class Session:
             raise Failure(f"{' '.join(argv)} failed: {r.stderr.decode(errors='replace')}")
         return r.stdout if binary else r.stdout.decode("utf-8", "replace")
 
-    def start_program(self, name, argv, lang):
-        """Starts a program with a private HOME; returns an App."""
+    def start_program(self, name, argv, lang, prepare=None):
+        """Starts a program with a private HOME (`prepare`, when given, is
+        called with it first); returns an App."""
         home = tempfile.mkdtemp(prefix="home-", dir=self.tmp)
+        if prepare:
+            prepare(home)
         runtime = os.path.join(home, "runtime")
         os.makedirs(runtime, mode=0o700)
         env = dict(self.env)
@@ -313,6 +323,14 @@ class App:
         shown = time.monotonic()
         self.main = wids[0]
         return shown - self.started
+
+    def wait_restore_question(self, timeout=60):
+        """Seconds from exec until the main window and the restore question
+        are both mapped."""
+        wait_for("the main window and the restore question",
+                 lambda: self.windows("^" + re.escape(UNTITLED) + "$") and self.windows("^" + RESTORE + "$"),
+                 timeout, interval=0.005, alive=self.alive)
+        return time.monotonic() - self.started
 
     def settle(self, since, quiet=0.6, timeout=600, include_children=False, ready=None):
         """Waits until the program's CPU time stops growing; returns the time
@@ -583,6 +601,9 @@ def plumora_figures(s, program, corpus, figures, with_100, with_preview, with_pr
         app = fresh()
         record(figures, open100utf8=app.open_file(utf8_100))
         s.stop_program(app)
+    app = s.start_program("plumora", [program], lang, prepare=make_hostile_state_folder)
+    record(figures, startup_hostile=app.wait_restore_question())
+    s.stop_program(app)
     if not with_preview:
         return
     # The engine alone in a fresh process, showing the same page from a file.
@@ -767,6 +788,10 @@ def report(ours, peer, info, runs):
         helpers = median(ours.get("rss5_engine", []))
         lines.append(f"| Memory before the word / after it, and of the engine's processes then | "
                      f"{fmt(before, 'MB')} / {fmt(warm, 'MB')}, {fmt(helpers, 'MB')} | – | – | – | – |")
+    hostile = median(ours.get("startup_hostile", []))
+    if hostile is not None:
+        lines.append(f"| Start-up with a hostile state folder, to the main window and the restore question | "
+                     f"{fmt(hostile, 's')} | – | – | < 1 s | {'yes' if hostile < 1.0 else 'no'} |")
     p1 = median(ours.get("preview1", []))
     e1 = median(ours.get("engine1", []))
     if p1 is not None and e1:

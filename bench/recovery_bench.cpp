@@ -164,9 +164,8 @@ BENCHMARK(BM_Recovery_TypeAtEndWhileWriting_20MB)->Unit(benchmark::kMillisecond)
 // snapshot only after half a minute of typing, so none in the run) and with
 // the keeper's timing (one every few seconds). Each iteration is one key,
 // from the press until the widget is idle again; the slices of the copy run
-// between the keys, as they do for a user, but a key that comes while a
-// copy is under way waits here for all of its remaining slices (a user's
-// key waits for one), so the worst key is an upper bound.
+// between the keys, as they do for a user, and a key that comes while a
+// copy is under way waits for at most one of them.
 void BM_Recovery_TypeWithTimedSnapshots_20MB(benchmark::State &state)
 {
     Setup *s = loaded(state);

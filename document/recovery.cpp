@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <sys/resource.h>
+#include <unistd.h>
 
 RecoveryKeeper::RecoveryKeeper(EditorArea &editor, const std::optional<QString> &currentFile,
                                const QString &folder, Timing timing, QObject *parent)
@@ -18,7 +20,6 @@ RecoveryKeeper::RecoveryKeeper(EditorArea &editor, const std::optional<QString> 
     m_pause.setSingleShot(true);
     m_longest.setSingleShot(true);
     m_slicer.setSingleShot(true);
-    m_slicer.setInterval(0);
     connect(&m_pause, &QTimer::timeout, this, &RecoveryKeeper::startSnapshot);
     connect(&m_longest, &QTimer::timeout, this, &RecoveryKeeper::startSnapshot);
     connect(&m_slicer, &QTimer::timeout, this, &RecoveryKeeper::copySlice);
@@ -40,18 +41,76 @@ RecoveryKeeper::RecoveryKeeper(EditorArea &editor, const std::optional<QString> 
     connect(&m_editor, &EditorArea::textChanging, this, [this](std::int64_t position) { onChanged(position); });
 }
 
-RecoveryKeeper::~RecoveryKeeper() = default;
+RecoveryKeeper::~RecoveryKeeper()
+{
+    // A buffer being prepared tells this object when it is ready.
+    if (m_prepared.valid())
+        m_prepared.wait();
+}
 
+namespace {
+
+// Texts this small are copied into memory taken on the spot.
+constexpr qsizetype kPrepareFrom = 64 << 10;
+// How often a copy that waits for the writer to let go of its buffer looks.
+constexpr int kBufferBusyMs = 20;
+// Between two slices of a copy: the keys that came meanwhile, and whatever
+// they bring (the repaint), go first.
+constexpr int kSliceGapMs = 1;
+
+// Memory for a copy of `size` bytes, every page of it touched: fresh memory
+// costs a page fault every 4 KB on first touch, more than the copy itself.
+QByteArray preparedBuffer(qsizetype size)
+{
+    QByteArray buffer(size, Qt::Uninitialized);
+    char *data = buffer.data();
+    for (qsizetype at = 0; at < size; at += 4096)
+        data[at] = 0;
+    if (size > 0)
+        data[size - 1] = 0;
+    buffer.resize(0); // the memory stays
+    return buffer;
+}
+
+} // namespace
+
+void RecoveryKeeper::prepareBuffer(qsizetype length)
+{
+    if (m_prepared.valid())
+        return;
+    // Room for the typing that goes on while the buffer is in use.
+    const qsizetype size = length + length / 8 + (1 << 20);
+    m_prepared = std::async(std::launch::async, [this, size] {
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19); // typing comes first
+        QByteArray buffer = preparedBuffer(size);
+        QMetaObject::invokeMethod(this, &RecoveryKeeper::bufferPrepared, Qt::QueuedConnection);
+        return buffer;
+    });
+}
+
+void RecoveryKeeper::bufferPrepared()
+{
+    if (!m_prepared.valid())
+        return;
+    QByteArray buffer = m_prepared.get();
+    if (m_copy.utf8.capacity() == 0) {
+        m_copy.utf8 = std::move(buffer);
+        m_copy.done = 0;
+    }
+    copySlice();
+}
 
 void RecoveryKeeper::onChanged(qsizetype position)
 {
-    // A change inside the part already copied spoils the copy; one behind
-    // it (typing at the end) does not, as that part is read afterwards.
-    if (m_copy.active && position < m_copy.done)
-        m_copy.done = 0;
+    // The copy keeps what comes before the change: typing at the end leaves
+    // all of it, for this snapshot and the next.
+    m_copy.done = std::min(m_copy.done, position);
     if (m_ending)
         return;
     m_discarded = false;
+    // The memory for the first snapshot is made ready before it is due.
+    if (m_copy.utf8.capacity() == 0 && !m_editor.isLoading() && m_editor.utf8Length() >= kPrepareFrom)
+        prepareBuffer(m_editor.utf8Length());
     m_pause.start(m_timing.pauseMs);
     if (!m_longest.isActive())
         m_longest.start(m_timing.longestMs);
@@ -73,13 +132,7 @@ void RecoveryKeeper::startSnapshot()
         m_writer.postRemove();
         return;
     }
-    // The buffer of the last snapshot is used again once the writer is done
-    // with it: fresh memory costs a page fault every 4 KB on first touch,
-    // more than the copy itself.
-    if (!m_copy.utf8.isDetached())
-        m_copy.utf8 = QByteArray();
     m_copy.active = true;
-    m_copy.done = 0;
     copySlice();
 }
 
@@ -88,12 +141,26 @@ void RecoveryKeeper::copySlice()
     if (!m_copy.active)
         return;
     const qsizetype length = m_editor.utf8Length();
+    if (length >= kPrepareFrom) {
+        // A large text goes into memory made ready on another thread, and
+        // into the buffer of the last snapshot once the writer is done with
+        // it: only what changed since is copied again.
+        if (m_copy.utf8.capacity() == 0 || m_prepared.valid()) {
+            prepareBuffer(length);
+            return;
+        }
+        if (!m_copy.utf8.isDetached()) {
+            m_slicer.start(kBufferBusyMs);
+            return;
+        }
+    }
     m_copy.utf8.resize(length);
+    m_copy.done = std::min(m_copy.done, length);
     const qsizetype end = std::min(length, m_copy.done + m_timing.sliceBytes);
     m_editor.copyUtf8(m_copy.done, end, m_copy.utf8.data() + m_copy.done);
     m_copy.done = end;
     if (end < length) {
-        m_slicer.start();
+        m_slicer.start(kSliceGapMs);
         return;
     }
     m_copy.active = false;
@@ -108,6 +175,7 @@ void RecoveryKeeper::cancelCopy()
     m_slicer.stop();
     m_copy.active = false;
     m_copy.utf8 = QByteArray();
+    m_copy.done = 0;
 }
 
 void RecoveryKeeper::settle()

@@ -5,9 +5,12 @@
 // the typing pauses, and a snapshot is started at most three and a half
 // seconds after a change while typing goes on: with the copy, the conversion
 // and the write of even a 20 MB post, a kill loses at most the last 5 s of
-// steady typing, and at most the last 2 s once it stops. The user-interface thread only copies the widget's buffer, in
-// slices between events so that a key never waits for a whole copy; the
-// conversion to the saved bytes and the disk work run on the writer thread.
+// steady typing, and at most the last 2 s once it stops. The user-interface
+// thread only copies the widget's buffer, into memory made ready on another
+// thread, in slices between events so that a key never waits for a whole
+// copy, and from the second snapshot on only what changed since the last;
+// the conversion to the saved bytes and the disk work run on the writer
+// thread.
 // Once the text is clean again (saved, a new or opened document, or the user
 // let it go) the snapshot goes.
 #pragma once
@@ -18,6 +21,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <future>
 #include <optional>
 
 class EditorArea;
@@ -89,6 +93,10 @@ private:
     void onChanged(qsizetype position);
     void copySlice();
     void cancelCopy();
+    // Prepares the copy's buffer for a text of `length` on a thread of its
+    // own; a copy waiting for it goes on once it is ready.
+    void prepareBuffer(qsizetype length);
+    void bufferPrepared();
 
     EditorArea &m_editor;
     const std::optional<QString> &m_currentFile;
@@ -97,8 +105,9 @@ private:
     SnapshotWriter m_writer;
     QTimer m_pause;
     QTimer m_longest;
-    // The copy in progress: the widget's bytes [0, done) are in utf8. Kept
-    // for the next snapshot while the text stays changed.
+    // The copy: the widget's bytes [0, done) are in utf8, also between two
+    // snapshots (a change moves done back to its position). Kept for the
+    // next snapshot while the text stays changed.
     struct Copy
     {
         bool active = false;
@@ -106,6 +115,7 @@ private:
         qsizetype done = 0;
     } m_copy;
     QTimer m_slicer;
+    std::future<QByteArray> m_prepared;
     bool m_ending = false;
     bool m_discarded = false;
     bool m_snapshotsWork = true;

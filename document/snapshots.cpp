@@ -18,6 +18,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -315,12 +316,32 @@ std::optional<Snapshot> parseSnapshot(const QByteArray &data)
     return std::move(s->first);
 }
 
+static QString homeFolder()
+{
+    const QByteArray home = qgetenv("HOME");
+    if (home.startsWith('/'))
+        return QFile::decodeName(home);
+    // Without a usable HOME (a service, su -, env -i) the home folder is the
+    // one the password database gives the user, never the root folder.
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd *found = nullptr;
+    int rc;
+    while ((rc = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (rc != 0 || !found || !found->pw_dir || found->pw_dir[0] != '/')
+        return {};
+    return QFile::decodeName(found->pw_dir);
+}
+
 QString defaultSnapshotFolder()
 {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return base + QStringLiteral("/plumora");
+    const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (QDir::isAbsolutePath(state))
+        return state + QStringLiteral("/plumora");
+    const QString home = homeFolder();
+    return home.isEmpty() ? QString() : home + QStringLiteral("/.local/state/plumora");
 }
 
 // --- the store ---------------------------------------------------------------
@@ -369,6 +390,11 @@ bool SnapshotStore::write(const Snapshot &s)
 
 bool SnapshotStore::writeLocked(const Snapshot &s)
 {
+    if (m_folder.isEmpty()) {
+        qWarning("Plumora: no home folder (HOME unset, none in the password database): no snapshot of the "
+                 "unsaved text can be kept");
+        return false;
+    }
     if (!ensureFolder() || !ensureLock()) {
         qWarning("Plumora: cannot keep a snapshot of the unsaved text in %s: %s", qPrintable(m_folder),
                  std::strerror(errno));

@@ -43,7 +43,9 @@ QByteArray encodeSnapshot(const Snapshot &s);
 std::optional<Snapshot> parseSnapshot(const QByteArray &data);
 
 // $XDG_STATE_HOME/plumora, with ~/.local/state when the variable is unset,
-// empty or not an absolute path.
+// empty or not an absolute path. The home folder is $HOME when that is an
+// absolute path, else the one the password database gives the user; with
+// neither the result is empty, and no snapshot can be kept.
 QString defaultSnapshotFolder();
 
 // The folder and the instance's own snapshot in it. Thread-safe: the writer

@@ -386,11 +386,13 @@ class Session:
     def _start_program(self):
         self.start_program()
 
-    def start_program(self, arguments=None):
+    def start_program(self, arguments=None, env=None, prefix=(), cwd=None):
         """Starts the program, or another instance of it in the same session
         (same display and private home); the new process becomes `app`, the
         one that the waits and window searches speak of. Returns it.
-        `arguments` (a list) stands for the case's ARGUMENTS this time."""
+        `arguments` (a list) stands for the case's ARGUMENTS this time; `env`
+        for the session's environment, `prefix` is a command that runs the
+        program (such as setpriv), `cwd` its working folder."""
         n = sum(1 for label, _ in self.procs if label.startswith("plumora"))
         label = "plumora" if n == 0 else f"plumora-{n + 1}"
         # The file dialogs start in the working folder: make it the private home.
@@ -399,8 +401,8 @@ class Session:
             args = list(arguments)
         else:
             args = self.arguments(home) if callable(self.arguments) else list(self.arguments or [])
-        self.app = self._spawn(label, [self.program] + args, label + ".log", start_new_session=True,
-                               cwd=home)
+        self.app = self._spawn(label, list(prefix) + [self.program] + args, label + ".log", start_new_session=True,
+                               cwd=cwd or home, env=env or self.env)
         self.app_log = os.path.join(self.tmp, label + ".log")
         self.exit_code = None
         return self.app

@@ -24,26 +24,28 @@ def parse(data):
     return body, path, lines[1][6:].decode("ascii")
 
 
-def files(s):
-    """Every file in the state folder (none when it does not exist)."""
-    folder = s.state_folder()
+def files(s, folder=None):
+    """Every file in the state folder, or in `folder` (none when it does not
+    exist)."""
+    folder = folder or s.state_folder()
     return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
 
 
-def snapshots(s):
-    """The parsed snapshots in the state folder."""
+def snapshots(s, folder=None):
+    """The parsed snapshots in the state folder, or in `folder`."""
+    folder = folder or s.state_folder()
     found = []
-    for name in files(s):
+    for name in files(s, folder):
         if name.endswith(".snapshot"):
-            with open(os.path.join(s.state_folder(), name), "rb") as f:
+            with open(os.path.join(folder, name), "rb") as f:
                 found.append(parse(f.read()))
     return found
 
 
-def wait_kept(s, text, path=None, timeout=15.0):
+def wait_kept(s, text, path=None, timeout=15.0, folder=None):
     """Waits until a snapshot holds exactly `text` (bytes) for `path`."""
     return wait_for(f"a snapshot holding {text!r}",
-                    lambda: any(x and x[0] == text and x[1] == path for x in snapshots(s)),
+                    lambda: any(x and x[0] == text and x[1] == path for x in snapshots(s, folder)),
                     timeout=timeout, alive=s.check_alive)
 
 
@@ -86,3 +88,31 @@ def restart_with_file(s, name, contents):
     box = s.wait_for_window(title=OPEN_CAPTION, timeout=20)
     s.wait_active(box)
     return box
+
+
+TWO_GB = 2 << 30
+# Entries a hostile or broken state folder may hold: all but the last are
+# put aside by a start, the last is a valid snapshot of a sparse 2 GB text.
+HOSTILE_PUT_ASIDE = ["10-0000aaaa.snapshot", "11-0000bbbb.snapshot", "12-0000cccc.snapshot",
+                     "13-0000dddd.snapshot"]
+HOSTILE_VALID = "14-0000eeee.snapshot"
+
+
+def make_hostile_state_folder(home):
+    """Makes the state folder in `home` with a FIFO named like a snapshot, a
+    link to /dev/zero, 2 GB of sparse garbage, a folder and a valid snapshot
+    of a sparse 2 GB text."""
+    folder = os.path.join(home, ".local", "state", "plumora")
+    os.makedirs(folder, mode=0o700)
+    fifo, zero, garbage, sub = (os.path.join(folder, n) for n in HOSTILE_PUT_ASIDE)
+    os.mkfifo(fifo, 0o600)
+    os.symlink("/dev/zero", zero)
+    with open(garbage, "wb") as f:
+        f.write(b"\x00\xffnot a snapshot\n")
+        f.truncate(TWO_GB)
+    os.mkdir(sub)
+    header = b"PLUMORA-SNAPSHOT 1\ntaken 2026-12-16T08:00:05.250Z\nuntitled\nbytes %d\n\n" % TWO_GB
+    with open(os.path.join(folder, HOSTILE_VALID), "wb") as f:
+        f.write(header)
+        f.truncate(len(header) + TWO_GB)
+    return folder

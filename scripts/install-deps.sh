@@ -23,6 +23,9 @@ PKGS=(
   qt6-translations-l10n
   desktop-file-utils appstream dpkg-dev man-db lintian
   dbus at-spi2-core python3-pyatspi
+  # A user of its own, with the home folder the password database gives it,
+  # for the end-to-end case run without HOME as an ordinary user.
+  libnss-wrapper
   # The sanitizer and fuzzing build (scripts/fuzz.sh, scripts/test.sh):
   # clang, its libFuzzer and sanitizer run-times, and llvm-symbolizer for
   # readable reports.

@@ -305,6 +305,17 @@ TEST_F(Recovery, TheWriterHearsOnceWhenSnapshotsStopAndOnceWhenTheyWorkAgain)
     }
 }
 
+// No home folder at all (HOME unset, none in the password database): no
+// folder to keep snapshots in, and the writer is told so.
+TEST_F(Recovery, WithoutAnyFolderTheWriterIsTold)
+{
+    form->keepSnapshots(QString(), 30, 30);
+    type("nowhere");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->snapshotNotice()->isVisible(); }, 5000));
+    EXPECT_EQ(form->snapshotNotice()->text(), SnapshotNotice::failingText());
+    EXPECT_FALSE(form->recovery()->keepForSession());
+}
+
 TEST_F(Recovery, WhileSnapshotsWorkTheWindowLooksAsWithoutThem)
 {
     TForm1 plain(&prompter);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -126,6 +127,48 @@ TEST_F(Keeper, AUtf8DocumentsSnapshotHoldsItsFilesBytes)
     s = onDisk(*k);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->bytes, "\xEF\xBB\xBFx" + file.mid(3));
+}
+
+// A large text is copied into a buffer made ready on another thread, and the
+// next snapshot copies only what changed since the last: every snapshot is
+// still the text as it stood, wherever the change was.
+TEST_F(Keeper, ALargeTextsSnapshotsFollowEveryChange)
+{
+    QByteArray text;
+    for (int i = 0; text.size() < 200 << 10; ++i)
+        text += big5("第") + QByteArray::number(i) + big5("行 [b]甲乙[/b]\r\n");
+    const EditorArea::Pos middle = text.indexOf("\r\n", text.size() / 2) + 2;
+    const struct
+    {
+        const char *what;
+        std::function<void(EditorArea &)> change;
+    } rows[] = {
+        {"typed at the end", [](EditorArea &e) { e.select(e.length(), 0); QTest::keyClicks(&e, "xyz"); }},
+        {"at the start", [](EditorArea &e) { e.select(0, 0); e.replaceSelection(big5("開頭")); }},
+        {"in the middle", [&](EditorArea &e) { e.select(middle, 0); e.replaceSelection("MID"); }},
+        {"a part deleted", [](EditorArea &e) { e.select(100, 5000); e.deleteSelection(); }},
+        {"the end deleted", [](EditorArea &e) { e.select(e.length() - 3000, 3000); e.deleteSelection(); }},
+    };
+    for (const auto &row : rows) {
+        QDir(folder()).removeRecursively();
+        editor.setText(text);
+        auto k = keeper({60000, 60000, 16 << 10});
+        editor.select(editor.length(), 0);
+        QTest::keyClick(&editor, 'a'); // the buffer is prepared
+        k->startSnapshot();
+        row.change(editor); // during the first copy
+        ASSERT_TRUE(QTest::qWaitFor([&] { const auto s = onDisk(*k); return s && s->bytes.size() > 0; }, 5000))
+            << row.what;
+        EXPECT_EQ(onDisk(*k)->bytes, editor.text()) << row.what << ", during the copy";
+        for (int round = 0; round < 2; ++round) {
+            row.change(editor); // between two snapshots
+            const QByteArray expected = editor.text();
+            const std::uint64_t before = k->writer().completed();
+            k->startSnapshot();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return k->writer().completed() > before; }, 5000)) << row.what;
+            EXPECT_EQ(onDisk(*k)->bytes, expected) << row.what << ", round " << round;
+        }
+    }
 }
 
 TEST_F(Keeper, WrittenAfterTheTypingPausesWithItsFile)

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <functional>
 #include <future>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,17 +94,39 @@ TEST(SnapshotFormat, RejectsWhatIsNoWholeSnapshot)
         EXPECT_FALSE(parseSnapshot(row.data)) << row.what;
 }
 
-TEST(SnapshotFolder, FollowsXdgStateHome)
+// The state folder from XDG_STATE_HOME, else from the home folder: HOME when
+// it is an absolute path, else the password database's (never "/").
+TEST(SnapshotFolder, FollowsXdgStateHomeThenTheHomeFolder)
 {
-    const QByteArray saved = qgetenv("XDG_STATE_HOME");
-    qputenv("XDG_STATE_HOME", "/somewhere/state");
-    EXPECT_EQ(defaultSnapshotFolder(), QStringLiteral("/somewhere/state/plumora"));
-    qputenv("XDG_STATE_HOME", "relative/state"); // not absolute: ignored
-    EXPECT_EQ(defaultSnapshotFolder(), QDir::homePath() + QStringLiteral("/.local/state/plumora"));
-    qunsetenv("XDG_STATE_HOME");
-    EXPECT_EQ(defaultSnapshotFolder(), QDir::homePath() + QStringLiteral("/.local/state/plumora"));
-    if (!saved.isNull())
-        qputenv("XDG_STATE_HOME", saved);
+    const QByteArray savedState = qgetenv("XDG_STATE_HOME"), savedHome = qgetenv("HOME");
+    const auto restore = qScopeGuard([&] {
+        for (const auto &[name, value] : {std::pair{"XDG_STATE_HOME", savedState}, std::pair{"HOME", savedHome}})
+            value.isNull() ? qunsetenv(name) : qputenv(name, value);
+    });
+    const passwd *user = ::getpwuid(::geteuid());
+    ASSERT_TRUE(user && user->pw_dir);
+    const QString fromPasswd = QFile::decodeName(user->pw_dir) + QStringLiteral("/.local/state/plumora");
+    const struct
+    {
+        const char *state; // nullptr: unset
+        const char *home;
+        QString folder;
+    } rows[] = {
+        {"/somewhere/state", "/home/writer", QStringLiteral("/somewhere/state/plumora")},
+        {"/somewhere/state", nullptr, QStringLiteral("/somewhere/state/plumora")},
+        {"relative/state", "/home/writer", QStringLiteral("/home/writer/.local/state/plumora")},
+        {"", "/home/writer", QStringLiteral("/home/writer/.local/state/plumora")},
+        {nullptr, "/home/writer", QStringLiteral("/home/writer/.local/state/plumora")},
+        {nullptr, nullptr, fromPasswd},
+        {nullptr, "", fromPasswd},
+        {nullptr, "relative/home", fromPasswd},
+    };
+    for (const auto &row : rows) {
+        row.state ? qputenv("XDG_STATE_HOME", row.state) : qunsetenv("XDG_STATE_HOME");
+        row.home ? qputenv("HOME", row.home) : qunsetenv("HOME");
+        EXPECT_EQ(defaultSnapshotFolder().toStdString(), row.folder.toStdString())
+            << "XDG_STATE_HOME " << (row.state ? row.state : "unset") << ", HOME " << (row.home ? row.home : "unset");
+    }
 }
 
 // --- the store -----------------------------------------------------------------
