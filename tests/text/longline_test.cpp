@@ -10,10 +10,13 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <malloc.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -94,8 +97,11 @@ std::vector<std::int64_t> characterStarts(const EditorArea &e, int line)
 }
 
 // Where each character of a line starts, in pixels from the line's start.
+// The view is scrolled back to the left edge first: the widget gives whole
+// pixels, cut toward zero, so left of the edge they would round otherwise.
 std::vector<long> xOfCharacters(const EditorArea &e, int line)
 {
+    e.horizontalScrollBar()->setValue(0);
     const std::vector<std::int64_t> starts = characterStarts(e, line);
     std::vector<long> out;
     const EditorProbe probe(e);
@@ -121,7 +127,7 @@ std::vector<EditorArea::Pos> rowStarts(const EditorArea &e)
 // position is compared, so a longer line only costs time.
 QByteArray longLine()
 {
-    const QString unit = QStringLiteral("論壇貼文[b]粗體[/b] some words, 逗號，句號。\t“引號”…→●ㄅㄆㄇ ①② ＡＢ—甲乙丙丁 ");
+    const QString unit = QStringLiteral("論壇貼文[b]粗體[/b] some words, 逗號，句號。\t“引號”…→●ㄅㄆㄇ ①② ＡＢ—甲乙丙丁 first office ");
     return big5(unit.repeated(26));
 }
 
@@ -196,10 +202,18 @@ const std::vector<Edit> &edits()
     return list;
 }
 
+// A font with Latin ligatures (fi, ffi), which the font dialog offers; it
+// has no CJK, so Qt takes another font for the Chinese.
+QFont ligatureFont()
+{
+    return QFont(QStringLiteral("DejaVu Sans"), 12);
+}
+
 struct Layout
 {
     bool wrap;
     int slice; // bytes laid out at a time, 0 for the widget's own
+    bool ligatures = false; // in ligatureFont() instead of the program's
 };
 
 class LongLineLayout : public ::testing::TestWithParam<Layout>
@@ -215,7 +229,7 @@ TEST_P(LongLineLayout, EveryEditLeavesTheLayoutOfAFreshStart)
     EditorArea e;
     if (GetParam().slice)
         e.setLayoutSlice(GetParam().slice);
-    e.setEditorFont(programFont());
+    e.setEditorFont(GetParam().ligatures ? ligatureFont() : programFont());
     e.setWordWrap(wrap);
     show(e);
     e.setFocus();
@@ -243,32 +257,256 @@ TEST_P(LongLineLayout, EveryEditLeavesTheLayoutOfAFreshStart)
     }
 }
 
+// A slice of INT_MAX bytes (the widget's own limit is lower) lays the
+// line out whole.
 INSTANTIATE_TEST_SUITE_P(Widths, LongLineLayout,
-                         ::testing::Values(Layout{false, 0}, Layout{true, 0}, Layout{false, 700}, Layout{true, 700}),
+                         ::testing::Values(Layout{false, 0}, Layout{true, 0}, Layout{false, 700}, Layout{true, 700},
+                                           Layout{false, 700, true}, Layout{false, 0, true}, Layout{true, 0, true},
+                                           Layout{false, INT_MAX}),
                          [](const ::testing::TestParamInfo<Layout> &i) {
                              return std::string(i.param.wrap ? "WrapOn" : "WrapOff") +
-                                    (i.param.slice ? "InSlices" : "Whole");
+                                    (i.param.slice == INT_MAX ? "HugeSlice"
+                                     : i.param.slice        ? "InSlices"
+                                                            : "Whole") +
+                                    (i.param.ligatures ? "Ligatures" : "");
                          });
 
-// Text measured a character at a time must stand where Qt's own layout of
-// the run puts it (where the run is drawn). A Cyrillic letter at the end of
-// the second line sends that whole line through Qt's text layout, as the
-// editor font does not claim Cyrillic; the characters before it must come
-// out where the first line, measured a character at a time, has them.
-TEST(LongLineMeasure, CharactersStandWhereQtLaysThemOut)
+// A fresh editor area like the one in the tests, shown and laid out whole.
+std::unique_ptr<EditorArea> freshEditor(const QFont &font, bool wrap, const QByteArray &text)
+{
+    auto fresh = std::make_unique<EditorArea>();
+    fresh->setEditorFont(font);
+    fresh->setWordWrap(wrap);
+    show(*fresh);
+    fresh->setText(text);
+    settle();
+    return fresh;
+}
+
+struct CaretCase
+{
+    const char *what;
+    bool wrap;
+    std::vector<QKeyCombination> keys;
+};
+
+// The caret keys, pressed before the widget has laid the long line out
+// beyond its first slice (no event processed since the text came), must
+// land where they land on the line laid out whole.
+TEST(LongLineCaret, KeysLandAsOnALineLaidOutWhole)
+{
+    const QKeyCombination end(Qt::Key_End), home(Qt::Key_Home), down(Qt::Key_Down), right(Qt::Key_Right);
+    const QKeyCombination shiftEnd(Qt::ShiftModifier, Qt::Key_End), shiftHome(Qt::ShiftModifier, Qt::Key_Home);
+    const QKeyCombination ctrlEnd(Qt::ControlModifier, Qt::Key_End);
+    const QKeyCombination ctrlShiftEnd(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_End);
+    const std::vector<CaretCase> cases = {
+        {"End", false, {end}},
+        {"Shift+End", false, {shiftEnd}},
+        {"Ctrl+End", false, {ctrlEnd}},
+        {"Ctrl+Shift+End", false, {ctrlShiftEnd}},
+        {"End, then Home", false, {end, home}},
+        {"End, then Shift+Home", false, {end, shiftHome}},
+        {"End, then Down", false, {end, down}},
+        {"End of a wrapped row, and of the next", true, {end, right, end}},
+        {"Shift+End on a wrapped row", true, {shiftEnd}},
+        {"End of a wrapped row, then Home", true, {end, home}},
+    };
+    const QByteArray text = longLine() + "\r\nnext line\r\n";
+    for (const CaretCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::unique_ptr<EditorArea> whole = freshEditor(programFont(), c.wrap, text);
+        EditorArea e;
+        e.setLayoutSlice(700);
+        e.setEditorFont(programFont());
+        e.setWordWrap(c.wrap);
+        show(e);
+        e.setText(text);
+        for (EditorArea *ed : {whole.get(), &e}) {
+            ed->setSelStart(0);
+            for (const QKeyCombination k : c.keys)
+                QTest::keyClick(ed, k.key(), k.keyboardModifiers());
+        }
+        EXPECT_EQ(e.selStart(), whole->selStart());
+        EXPECT_EQ(e.selLength(), whole->selLength());
+    }
+}
+
+// Bytes that are no UTF-8 character (half a character left by a deletion,
+// a stray lead or trail byte) lay the line out as they would afresh, also
+// where they change how the bytes before them read.
+TEST_P(LongLineLayout, BrokenUtf8LeavesTheLayoutOfAFreshStart)
+{
+    if (GetParam().ligatures || GetParam().slice == INT_MAX)
+        GTEST_SKIP() << "the edits above cover these";
+    EditorArea e;
+    if (GetParam().slice)
+        e.setLayoutSlice(GetParam().slice);
+    e.setEditorFont(programFont());
+    e.setWordWrap(GetParam().wrap);
+    show(e);
+    e.setText(longLine());
+    settle();
+    const EditorProbe probe(e);
+    // 甲 is E7 94 B2 in the widget's UTF-8.
+    const auto at = [&](double part) {
+        return e.toUtf8(e.find(big5(QStringLiteral("甲")), static_cast<EditorArea::Pos>(e.length() * part)));
+    };
+    struct Cut
+    {
+        const char *what;
+        std::function<void()> apply;
+    };
+    const std::vector<Cut> cuts = {
+        {"the last byte of a character deleted", [&] { probe.replaceUtf8(at(0.2) + 2, at(0.2) + 3, ""); }},
+        {"the first byte of a character deleted", [&] { probe.replaceUtf8(at(0.4), at(0.4) + 1, ""); }},
+        {"a trail byte inserted after a character", [&] { probe.replaceUtf8(at(0.5) + 3, at(0.5) + 3, "\x94"); }},
+        {"a lead byte inserted before a character", [&] { probe.replaceUtf8(at(0.6), at(0.6), "\xE7"); }},
+        {"the missing byte put back", [&] { probe.replaceUtf8(at(0.2) + 2, at(0.2) + 2, "\xB2"); }},
+    };
+    for (const Cut &cut : cuts) {
+        SCOPED_TRACE(cut.what);
+        cut.apply();
+        settle();
+        QByteArray bytes(static_cast<qsizetype>(e.utf8Length()), '\0');
+        e.copyUtf8(0, e.utf8Length(), bytes.data());
+        EditorArea fresh;
+        fresh.setEditorFont(e.editorFont());
+        fresh.setWordWrap(GetParam().wrap);
+        show(fresh);
+        EditorProbe(fresh).replaceUtf8(0, 0, bytes);
+        settle();
+        ASSERT_EQ(xOfCharacters(e, 0), xOfCharacters(fresh, 0));
+    }
+}
+
+// A line laid out in part goes on being laid out in idle time while the
+// window is hidden; a font changed meanwhile must hold for all of it.
+TEST(LongLineLayoutIdle, AFontChangedWhileHiddenHoldsForTheWholeLine)
 {
     EditorArea e;
+    e.setLayoutSlice(700);
     e.setEditorFont(programFont());
     show(e);
-    const QString text = QStringLiteral("論壇[url=\"x\"]連結[/url] words, 逗號，ㄅㄆ “引號”…→● ①② ＡＢ—「引號」~!@#$%^&*()_+|");
-    e.setText(big5(text) + "\r\n" + big5(text + QStringLiteral("Ж")));
-    QApplication::processEvents();
-    const std::vector<long> byCharacter = xOfCharacters(e, 0);
-    std::vector<long> byLayout = xOfCharacters(e, 1);
-    ASSERT_EQ(byCharacter.size(), static_cast<std::size_t>(text.size() + 1));
-    ASSERT_EQ(byLayout.size(), byCharacter.size() + 1);
-    byLayout.pop_back();
-    EXPECT_EQ(byCharacter, byLayout);
+    e.setText(longLine());
+    e.viewport()->repaint(); // the part on screen laid out, the rest left for idle time
+    e.hide();
+    QFont larger = programFont();
+    larger.setPixelSize(27);
+    e.setEditorFont(larger);
+    settle();
+    e.show();
+    settle();
+    const std::unique_ptr<EditorArea> fresh = freshEditor(larger, false, e.text());
+    EXPECT_EQ(xOfCharacters(e, 0), xOfCharacters(*fresh, 0));
+}
+
+// The bytes the program holds from malloc, in its heaps and in blocks of
+// their own (what is reserved, touched or not).
+long long heapBytes()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<long long>(m.uordblks + m.hblkhd);
+}
+
+// The layout of a long line has room for that line and some more, not for
+// the whole text: a text of many long lines would take room for the text
+// once per line on screen (and run out of address space under a limit).
+TEST(LongLineLayoutMemory, ALinesLayoutHasRoomForTheLineNotTheText)
+{
+    constexpr int kLines = 40;
+    const QByteArray line = longLine().repeated(4); // about 14 KB of UTF-8
+    QByteArray text;
+    for (int i = 0; i < kLines; ++i)
+        text += line + "\r\n";
+    EditorArea e;
+    e.setLayoutSlice(700);
+    e.setEditorFont(programFont());
+    show(e);
+    e.setText(big5(QStringLiteral("暖身")));
+    settle();
+    const long long before = heapBytes();
+    e.setText(text);
+    settle();
+    const EditorProbe probe(e);
+    const int shown = probe.rowsOnScreen();
+    for (int l = 0; l < shown; ++l)
+        probe.pointAt(probe.characterStarts(l).back()); // laid out whole
+    // Each layout holds a byte of text, one of style and a position per
+    // byte of its line; allow room for twice the line, and the text itself.
+    const long long lineBytes = e.utf8Length() / kLines;
+    EXPECT_LT(heapBytes() - before, 2 * shown * lineBytes * (2 + static_cast<long long>(sizeof(double))) + 4 * e.utf8Length());
+}
+
+// Text measured a character at a time must stand where Qt's own layout of
+// the run puts it (where the run is drawn). A character the font does not
+// have at the end of the second line sends that whole line through Qt's
+// text layout; the characters before it must come out where the first
+// line, measured a character at a time, has them. In a font with Latin
+// ligatures Qt would join "fi" and "ffi" into one glyph and share its width
+// out among them.
+TEST(LongLineMeasure, CharactersStandWhereQtLaysThemOut)
+{
+    struct Case
+    {
+        const char *what;
+        QFont font;
+        QString text;
+        QString notInFont;
+    };
+    const std::vector<Case> cases = {
+        {"the program's font, where Cyrillic is not", programFont(),
+         QStringLiteral("論壇[url=\"x\"]連結[/url] words, 逗號，ㄅㄆ “引號”…→● ①② ＡＢ—「引號」~!@#$%^&*()_+|"),
+         QStringLiteral("Ж")},
+        {"a font with ligatures, where CJK is not", ligatureFont(),
+         QStringLiteral("first office, affine fluffy [b]filled[/b] ffl fi ff fl"), QStringLiteral("中")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorArea e;
+        e.setEditorFont(c.font);
+        show(e);
+        e.setText(big5(c.text) + "\r\n" + big5(c.text + c.notInFont));
+        QApplication::processEvents();
+        const std::vector<long> byCharacter = xOfCharacters(e, 0);
+        std::vector<long> byLayout = xOfCharacters(e, 1);
+        ASSERT_EQ(byCharacter.size(), static_cast<std::size_t>(c.text.size() + 1));
+        ASSERT_EQ(byLayout.size(), byCharacter.size() + 1);
+        byLayout.pop_back();
+        EXPECT_EQ(byCharacter, byLayout);
+    }
+}
+
+// Far along a very long line: the end of a line of one character many
+// times over in a large font lies beyond 2^24 pixels, where a float no
+// longer holds every pixel. The characters there must stand where their
+// widths put them, and a click there must land on them.
+TEST(LongLineMeasure, TheFarEndOfAWideLineStandsWhereItsWidthsPutIt)
+{
+    QFont font = programFont();
+    font.setPixelSize(133);
+    const QString c = QStringLiteral("中"); // 2 bytes in Big5, 3 in the widget's UTF-8
+    constexpr int kShort = 1000;
+    constexpr int kLong = 200000;
+    EditorArea e;
+    e.setEditorFont(font);
+    show(e);
+    const EditorProbe probe(e);
+    e.setText(big5(c.repeated(kShort)));
+    settle();
+    const double width = (probe.pointAt(3 * kShort).x() - probe.pointAt(0).x()) / double(kShort);
+    e.setText(big5(c.repeated(kLong)));
+    settle();
+    const long x0 = probe.pointAt(0).x();
+    for (const int k : {kLong / 2, kLong - 1, kLong})
+        EXPECT_NEAR(probe.pointAt(3 * k).x() - x0, k * width, 2.0) << "character " << k;
+
+    QTest::keyClick(&e, Qt::Key_End);
+    settle();
+    const QPoint last = probe.pointAt(3 * (kLong - 1));
+    QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, last + QPoint(static_cast<int>(width / 4), 5));
+    EXPECT_EQ(e.selStart(), 2 * (kLong - 1)) << "a click on the left half of the last character";
+    QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, last + QPoint(static_cast<int>(width * 3 / 4), 5));
+    EXPECT_EQ(e.selStart(), 2 * kLong) << "a click on its right half";
 }
 
 // The widget keeps the lines it has laid out only while the text it has
