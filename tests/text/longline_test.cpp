@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -435,6 +437,54 @@ TEST(LongLineLayoutMemory, ALinesLayoutHasRoomForTheLineNotTheText)
     // byte of its line; allow room for twice the line, and the text itself.
     const long long lineBytes = e.utf8Length() / kLines;
     EXPECT_LT(heapBytes() - before, 2 * shown * lineBytes * (2 + static_cast<long long>(sizeof(double))) + 4 * e.utf8Length());
+}
+
+long long addressSpaceBytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string l; std::getline(status, l);)
+        if (l.rfind("VmSize:", 0) == 0)
+            return std::stoll(l.substr(7)) * 1024;
+    return -1;
+}
+
+// Under a limit on the address space that the lines on screen fit in with
+// room to spare, laying them out in idle time must neither take room for
+// the whole text per line nor end the program when an allocation fails. In
+// a child process (the limit stays there), which lays the lines out and
+// exits.
+TEST(LongLineLayoutMemory, LongLinesLayOutUnderAnAddressSpaceLimit)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+#endif
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto layOutUnderLimit = [] {
+        constexpr int kLines = 24;
+        const QByteArray line(512 * 1024, 'a');
+        QByteArray text;
+        for (int i = 0; i < kLines; ++i)
+            text += line + "\r\n";
+        EditorArea e;
+        e.setLayoutSlice(64 * 1024);
+        e.setEditorFont(programFont());
+        show(e);
+        // The lines on screen take about 10 MB each laid out; room for the
+        // text per line would be 12 MB and more each.
+        const rlim_t limit = static_cast<rlim_t>(addressSpaceBytes()) + (1ull << 30);
+        const struct rlimit r = {limit, limit};
+        setrlimit(RLIMIT_AS, &r);
+        e.setText(text);
+        settle();
+        const EditorProbe probe(e);
+        const std::int64_t end = probe.characterStarts(0).back();
+        std::exit(probe.pointAt(end).x() > 0 ? 0 : 1);
+    };
+    EXPECT_EXIT(layOutUnderLimit(), ::testing::ExitedWithCode(0), "");
 }
 
 // Text measured a character at a time must stand where Qt's own layout of
