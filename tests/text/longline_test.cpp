@@ -17,12 +17,13 @@
 
 #include <climits>
 #include <fstream>
-#include <malloc.h>
-#include <sys/resource.h>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <malloc.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -526,37 +527,39 @@ TEST(LongLineMeasure, CharactersStandWhereQtLaysThemOut)
     }
 }
 
-// Far along a very long line: the end of a line of one character many
-// times over in a large font lies beyond 2^24 pixels, where a float no
-// longer holds every pixel. The characters there must stand where their
-// widths put them, and a click there must land on them.
+// Far along a very long line: the end of a line of 9 million characters
+// lies beyond 2^23 character widths, where a float no longer holds half a
+// character's width (on the 50 MB post's line a float put the end 4 million
+// pixels off). The characters there must stand where their widths put them,
+// and a click on either half of the last one must land on its side of it.
+// A single-byte character keeps the text at 9 MB.
 TEST(LongLineMeasure, TheFarEndOfAWideLineStandsWhereItsWidthsPutIt)
 {
     QFont font = programFont();
     font.setPixelSize(133);
-    const QString c = QStringLiteral("中"); // 2 bytes in Big5, 3 in the widget's UTF-8
+    const QString c = QStringLiteral("W");
     constexpr int kShort = 1000;
-    constexpr int kLong = 200000;
+    constexpr int kLong = 9000000;
     EditorArea e;
     e.setEditorFont(font);
     show(e);
     const EditorProbe probe(e);
     e.setText(big5(c.repeated(kShort)));
     settle();
-    const double width = (probe.pointAt(3 * kShort).x() - probe.pointAt(0).x()) / double(kShort);
+    const double width = (probe.pointAt(kShort).x() - probe.pointAt(0).x()) / double(kShort);
     e.setText(big5(c.repeated(kLong)));
     settle();
     const long x0 = probe.pointAt(0).x();
     for (const int k : {kLong / 2, kLong - 1, kLong})
-        EXPECT_NEAR(probe.pointAt(3 * k).x() - x0, k * width, 2.0) << "character " << k;
+        EXPECT_NEAR(probe.pointAt(k).x() - x0, k * width, 2.0) << "character " << k;
 
     QTest::keyClick(&e, Qt::Key_End);
     settle();
-    const QPoint last = probe.pointAt(3 * (kLong - 1));
+    const QPoint last = probe.pointAt(kLong - 1);
     QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, last + QPoint(static_cast<int>(width / 4), 5));
-    EXPECT_EQ(e.selStart(), 2 * (kLong - 1)) << "a click on the left half of the last character";
+    EXPECT_EQ(e.selStart(), kLong - 1) << "a click on the left half of the last character";
     QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, last + QPoint(static_cast<int>(width * 3 / 4), 5));
-    EXPECT_EQ(e.selStart(), 2 * kLong) << "a click on its right half";
+    EXPECT_EQ(e.selStart(), kLong) << "a click on its right half";
 }
 
 // The widget keeps the lines it has laid out only while the text it has
