@@ -422,7 +422,7 @@ TEST(LongLineLayoutMemory, ALinesLayoutHasRoomForTheLineNotTheText)
     for (int i = 0; i < kLines; ++i)
         text += line + "\r\n";
     EditorArea e;
-    e.setLayoutSlice(700);
+    e.setLayoutSlice(8192); // lines longer than a slice get room to grow
     e.setEditorFont(programFont());
     show(e);
     e.setText(big5(QStringLiteral("暖身")));
