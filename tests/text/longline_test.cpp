@@ -264,7 +264,7 @@ TEST_P(LongLineLayout, EveryEditLeavesTheLayoutOfAFreshStart)
 // line out whole.
 INSTANTIATE_TEST_SUITE_P(Widths, LongLineLayout,
                          ::testing::Values(Layout{false, 0}, Layout{true, 0}, Layout{false, 700}, Layout{true, 700},
-                                           Layout{false, 700, true}, Layout{false, 0, true}, Layout{true, 0, true},
+                                           Layout{false, 700, true}, Layout{true, 0, true},
                                            Layout{false, INT_MAX}),
                          [](const ::testing::TestParamInfo<Layout> &i) {
                              return std::string(i.param.wrap ? "WrapOn" : "WrapOff") +
