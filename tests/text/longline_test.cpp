@@ -262,17 +262,20 @@ TEST_P(LongLineLayout, EveryEditLeavesTheLayoutOfAFreshStart)
 
 // A slice of INT_MAX bytes (the widget's own limit is lower) lays the
 // line out whole.
+std::string layoutName(const ::testing::TestParamInfo<Layout> &i)
+{
+    return std::string(i.param.wrap ? "WrapOn" : "WrapOff") +
+           (i.param.slice == INT_MAX ? "HugeSlice"
+            : i.param.slice        ? "InSlices"
+                                   : "Whole") +
+           (i.param.ligatures ? "Ligatures" : "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, LongLineLayout,
                          ::testing::Values(Layout{false, 0}, Layout{true, 0}, Layout{false, 700}, Layout{true, 700},
                                            Layout{false, 700, true}, Layout{true, 0, true},
                                            Layout{false, INT_MAX}),
-                         [](const ::testing::TestParamInfo<Layout> &i) {
-                             return std::string(i.param.wrap ? "WrapOn" : "WrapOff") +
-                                    (i.param.slice == INT_MAX ? "HugeSlice"
-                                     : i.param.slice        ? "InSlices"
-                                                            : "Whole") +
-                                    (i.param.ligatures ? "Ligatures" : "");
-                         });
+                         layoutName);
 
 // A fresh editor area like the one in the tests, shown and laid out whole.
 std::unique_ptr<EditorArea> freshEditor(const QFont &font, bool wrap, const QByteArray &text)
@@ -337,10 +340,12 @@ TEST(LongLineCaret, KeysLandAsOnALineLaidOutWhole)
 // Bytes that are no UTF-8 character (half a character left by a deletion,
 // a stray lead or trail byte) lay the line out as they would afresh, also
 // where they change how the bytes before them read.
-TEST_P(LongLineLayout, BrokenUtf8LeavesTheLayoutOfAFreshStart)
+class LongLineBrokenUtf8 : public ::testing::TestWithParam<Layout>
 {
-    if (GetParam().ligatures || GetParam().slice == INT_MAX)
-        GTEST_SKIP() << "the edits above cover these";
+};
+
+TEST_P(LongLineBrokenUtf8, LeavesTheLayoutOfAFreshStart)
+{
     EditorArea e;
     if (GetParam().slice)
         e.setLayoutSlice(GetParam().slice);
@@ -381,6 +386,10 @@ TEST_P(LongLineLayout, BrokenUtf8LeavesTheLayoutOfAFreshStart)
         ASSERT_EQ(xOfCharacters(e, 0), xOfCharacters(fresh, 0));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Widths, LongLineBrokenUtf8,
+                         ::testing::Values(Layout{false, 0}, Layout{true, 0}, Layout{false, 700}, Layout{true, 700}),
+                         layoutName);
 
 // A line laid out in part goes on being laid out in idle time while the
 // window is hidden; a font changed meanwhile must hold for all of it.
