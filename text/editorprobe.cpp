@@ -39,3 +39,10 @@ bool EditorProbe::allStyled() const
     const EditorView &v = *m_editor.m_view;
     return v.sci(QsciScintillaBase::SCI_GETENDSTYLED) == v.length();
 }
+
+void EditorProbe::replaceUtf8(std::int64_t from, std::int64_t to, const QByteArray &bytes) const
+{
+    const EditorView &v = *m_editor.m_view;
+    v.sci(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<uintptr_t>(from), static_cast<intptr_t>(to));
+    v.sciText(QsciScintillaBase::SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+}

@@ -3,6 +3,7 @@
 // The program itself never needs it.
 #pragma once
 
+#include <QByteArray>
 #include <QPoint>
 
 #include <cstdint>
@@ -25,6 +26,12 @@ public:
     // Whether the widget counts the whole text as styled (so it keeps the
     // lines it has laid out between paints).
     bool allStyled() const;
+
+    // Replaces UTF-8 bytes of the widget's text with bytes the editor area
+    // never writes there (a character cut in half, a stray byte), for tests
+    // of the widget on such text. The editor area's own positions are then
+    // no longer to be trusted.
+    void replaceUtf8(std::int64_t from, std::int64_t to, const QByteArray &bytes) const;
 
 private:
     const EditorArea &m_editor;
