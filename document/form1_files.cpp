@@ -186,7 +186,7 @@ void TForm1::reportReplacedCharacters(int count)
 
 void TForm1::restoreSnapshot(const Snapshot &s)
 {
-    textfile::setText(*Memo1, s.bytes); // marks the text changed: it was never saved
+    textfile::setText(*Memo1, s.bytes, s.format); // marks the text changed: it was never saved
     CurrentFile = s.file;
     setWindowTitle(FileCommands::captionFor(CurrentFile));
 }

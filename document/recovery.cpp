@@ -118,7 +118,8 @@ void RecoveryKeeper::onChanged(qsizetype position)
 
 SnapshotWriter::Request RecoveryKeeper::snapshotRequest() const
 {
-    return {[copy = m_editor.copyText()] { return copy.fileBytes(); }, m_currentFile, QDateTime::currentDateTimeUtc()};
+    return {[copy = m_editor.copyText()] { return copy.fileBytes(); }, m_currentFile, QDateTime::currentDateTimeUtc(),
+            m_editor.format()};
 }
 
 void RecoveryKeeper::startSnapshot()
@@ -167,7 +168,7 @@ void RecoveryKeeper::copySlice()
     // The copy is the whole text as it stands now, so the marks read now
     // belong to it.
     m_writer.post({[copy = TextCopy{m_copy.utf8, m_editor.sharedPairMarks(0, length), m_editor.format()}] { return copy.fileBytes(); },
-                   m_currentFile, QDateTime::currentDateTimeUtc()});
+                   m_currentFile, QDateTime::currentDateTimeUtc(), m_editor.format()});
 }
 
 void RecoveryKeeper::cancelCopy()
@@ -206,7 +207,7 @@ void RecoveryKeeper::keepNow()
         return;
     m_ending = true;
     if (m_editor.isModified() && !m_discarded)
-        m_writer.writeNow({m_editor.fileBytes(), m_currentFile, QDateTime::currentDateTimeUtc()});
+        m_writer.writeNow({m_editor.fileBytes(), m_currentFile, QDateTime::currentDateTimeUtc(), m_editor.format()});
     else
         m_writer.removeNow();
 }
@@ -218,7 +219,7 @@ bool RecoveryKeeper::keepForSession()
     m_pause.stop();
     m_longest.stop();
     cancelCopy();
-    return m_writer.writeNow({m_editor.fileBytes(), m_currentFile, QDateTime::currentDateTimeUtc()});
+    return m_writer.writeNow({m_editor.fileBytes(), m_currentFile, QDateTime::currentDateTimeUtc(), m_editor.format()});
 }
 
 void RecoveryKeeper::finish()

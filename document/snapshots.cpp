@@ -151,10 +151,49 @@ std::optional<qint64> sizeOf(const QByteArray &line)
     return ok && size >= 0 ? std::optional(size) : std::nullopt;
 }
 
-// A snapshot's fields but its text; its size.
+// The document's form as a snapshot's "form" line gives it: the character
+// set, then "bom" and "lf" when the file has a mark and LF line ends.
+QByteArray formLine(const DocumentFormat &f)
+{
+    static constexpr const char *names[] = {"big5", "utf-8", "utf-16le", "utf-16be"};
+    QByteArray line = QByteArray("form ") + names[static_cast<int>(f.encoding)];
+    if (f.byteOrderMark)
+        line += " bom";
+    if (f.lfLineEnds)
+        line += " lf";
+    return line;
+}
+
+std::optional<DocumentFormat> formOf(const QByteArray &line)
+{
+    if (!line.startsWith("form "))
+        return std::nullopt;
+    const QList<QByteArray> words = line.mid(5).split(' ');
+    static constexpr std::pair<const char *, Encoding> sets[] = {
+        {"big5", Encoding::Big5}, {"utf-8", Encoding::Utf8}, {"utf-16le", Encoding::Utf16LE}, {"utf-16be", Encoding::Utf16BE}};
+    DocumentFormat f;
+    const auto set = std::find_if(std::begin(sets), std::end(sets), [&](const auto &s) { return words[0] == s.first; });
+    if (set == std::end(sets))
+        return std::nullopt;
+    f.encoding = set->second;
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        if (words[i] == "bom" && !f.byteOrderMark)
+            f.byteOrderMark = true;
+        else if (words[i] == "lf" && !f.lfLineEnds)
+            f.lfLineEnds = true;
+        else
+            return std::nullopt;
+    }
+    if (f.byteOrderMark && f.encoding == Encoding::Big5)
+        return std::nullopt;
+    return f;
+}
+
+// A snapshot's fields but its text; its size. The "form" line is missing in
+// the snapshots of earlier versions.
 std::optional<std::pair<Snapshot, qint64>> snapshotHeader(const Header &h)
 {
-    if (h.lines.size() != 3 || !h.lines[0].startsWith("taken "))
+    if ((h.lines.size() != 3 && h.lines.size() != 4) || !h.lines[0].startsWith("taken "))
         return std::nullopt;
     Snapshot s;
     s.taken = QDateTime::fromString(QString::fromLatin1(h.lines[0].mid(6)), Qt::ISODateWithMs);
@@ -164,7 +203,9 @@ std::optional<std::pair<Snapshot, qint64>> snapshotHeader(const Header &h)
         s.file = QUrl::fromPercentEncoding(h.lines[1].mid(5));
     else if (h.lines[1] != "untitled")
         return std::nullopt;
-    const std::optional<qint64> size = sizeOf(h.lines[2]);
+    if (h.lines.size() == 4 && !(s.format = formOf(h.lines[2])))
+        return std::nullopt;
+    const std::optional<qint64> size = sizeOf(h.lines.back());
     if (!size)
         return std::nullopt;
     return std::pair(std::move(s), *size);
@@ -299,6 +340,8 @@ QByteArray encodeSnapshot(const Snapshot &s)
         out += "file " + QUrl::toPercentEncoding(*s.file) + '\n';
     else
         out += "untitled\n";
+    if (s.format)
+        out += formLine(*s.format) + '\n';
     out += "bytes " + QByteArray::number(s.bytes.size()) + "\n\n";
     out += s.bytes;
     return out;
@@ -719,7 +762,7 @@ void SnapshotWriter::run()
                 m_applied = job.serial;
                 if (job.remove)
                     m_store.remove();
-                else if (const bool ok = m_store.write({job.request.bytes(), job.request.file, job.request.taken});
+                else if (const bool ok = m_store.write({job.request.bytes(), job.request.file, job.request.taken, job.request.format});
                          m_report)
                     m_report(ok);
             }

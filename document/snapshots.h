@@ -15,6 +15,7 @@
 #pragma once
 
 #include "document/fileio.h"
+#include "text/documentformat.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -35,6 +36,10 @@ struct Snapshot
     QByteArray bytes;             // the text as a save writes it
     std::optional<QString> file;  // the document's path; unset when untitled
     QDateTime taken;              // UTC
+    // The form of the document's file (character set, mark, line ends);
+    // unset in a snapshot written before snapshots kept it, whose form is
+    // then told from its bytes as a file's would be.
+    std::optional<DocumentFormat> format;
 };
 
 // The snapshot file's contents, and back. parse() gives nothing for a file
@@ -140,6 +145,7 @@ public:
         std::function<QByteArray()> bytes;
         std::optional<QString> file;
         QDateTime taken;
+        DocumentFormat format;
     };
 
     explicit SnapshotWriter(SnapshotStore &store);

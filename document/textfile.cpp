@@ -102,10 +102,10 @@ void load(EditorArea &editor, const QString &path, const std::function<void()> &
     }
 }
 
-void setText(EditorArea &editor, const QByteArray &file)
+void setText(EditorArea &editor, const QByteArray &file, const std::optional<DocumentFormat> &form)
 {
     const std::string_view bytes(file.constData(), static_cast<std::size_t>(file.size()));
-    const DocumentFormat format = docformat::detect(bytes);
+    const DocumentFormat format = form ? *form : docformat::detect(bytes);
     editor.clearText();
     editor.setFormat(format);
     editor.setText(docformat::editorBytes(bytes, format));

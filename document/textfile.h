@@ -7,9 +7,12 @@
 // in (see EditorArea::loadText); a save writes what the form says.
 #pragma once
 
+#include "text/documentformat.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class EditorArea;
 
@@ -29,8 +32,9 @@ QString failedToSaveMessage();
 void load(EditorArea &editor, const QString &path, const std::function<void()> &meanwhile = {});
 
 // Replaces the editor's text by the text of a file's bytes (a snapshot's),
-// in the form they have, as setText does: no undo record, modified.
-void setText(EditorArea &editor, const QByteArray &file);
+// in the form given, or else in the form they are told to have, as setText
+// does: no undo record, modified.
+void setText(EditorArea &editor, const QByteArray &file, const std::optional<DocumentFormat> &form = std::nullopt);
 
 // Whether the file's start holds what no text file does (see
 // docformat::looksBinary). False for a file that cannot be read: the load

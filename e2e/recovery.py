@@ -14,6 +14,10 @@ def parse(data):
     or None when they are no whole snapshot."""
     header, sep, body = data.partition(b"\n\n")
     lines = header.split(b"\n")
+    # The document's form ("form big5", "form utf-8 bom lf", ...) stands
+    # before the size.
+    if len(lines) == 5 and lines[3].startswith(b"form "):
+        del lines[3]
     if not sep or len(lines) != 4 or lines[0] != b"PLUMORA-SNAPSHOT 1" or not lines[3].startswith(b"bytes "):
         return None
     if int(lines[3][6:]) != len(body):

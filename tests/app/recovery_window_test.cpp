@@ -75,7 +75,7 @@ TEST_F(Recovery, RestoredTextComesBackByteForByteWithItsFileAndCaption)
     const QByteArray bytes = cp950::fromUnicode(QStringLiteral("功課\r\n[b]甲[/b]\r\n")) + QByteArray("a\0b", 3);
     for (const auto &row : rows) {
         form->N7->trigger();
-        leaveSnapshot({bytes, row.file, kTaken});
+        leaveSnapshot({bytes, row.file, kTaken, std::nullopt});
         prompter.clear();
         prompter.confirmations.push_back(true);
         form->offerRecoveredText();
@@ -99,7 +99,7 @@ TEST_F(Recovery, RestoredTextComesBackByteForByteWithItsFileAndCaption)
 
 TEST_F(Recovery, DeclinedSnapshotIsDeletedAndTheStartStaysUntitled)
 {
-    leaveSnapshot({"old text", QStringLiteral("/p.txt"), kTaken});
+    leaveSnapshot({"old text", QStringLiteral("/p.txt"), kTaken, std::nullopt});
     prompter.confirmations.push_back(false);
     form->offerRecoveredText();
     EXPECT_TRUE(everything().isEmpty()) << qPrintable(everything().join(u' '));
@@ -174,7 +174,7 @@ TEST_F(Recovery, RestoredTextComesFirstAndTheGivenFileOpensAfterTheUnsavedTextQu
     // the 2 MB load slice), the event loop turning in between.
     const QByteArray line = "a line of the given file\r\n";
     const QByteArray large = line.repeated((2 << 20) / line.size() + 2);
-    const Snapshot left{"restored text", std::nullopt, kTaken};
+    const Snapshot left{"restored text", std::nullopt, kTaken, std::nullopt};
     const QString path = root.filePath(QStringLiteral("other.txt"));
     for (const QByteArray &contents : {QByteArray("other file"), large}) {
         for (const bool open : {false, true}) {

@@ -2,6 +2,7 @@
 // have, that it comes back from a save byte for byte, edited or not, and
 // through a snapshot; the Save As choice; the question before a binary file.
 #include "document/filecommands.h"
+#include "document/snapshots.h"
 #include "document/textfile.h"
 #include "support/files.h"
 #include "support/recordingprompter.h"
@@ -110,6 +111,29 @@ TEST_P(Encodings, OpenEditSaveAndReopenKeepEveryByte)
 
 INSTANTIATE_TEST_SUITE_P(Files, Encodings, ::testing::ValuesIn(fileRows()),
                          [](const ::testing::TestParamInfo<FileRow> &info) { return std::to_string(info.index); });
+
+// A UTF-8 document whose text has become plain ASCII reads as Big5 from its
+// bytes alone: its snapshot keeps the form, so that a restored text is saved
+// as the file was (LF line ends, the mark) and goes on taking UTF-8.
+TEST(Encodings, ASnapshotKeepsTheFormItsBytesNoLongerTell)
+{
+    for (const DocumentFormat form : {DocumentFormat{Encoding::Utf8, false, true}, DocumentFormat{Encoding::Utf8, true, false}}) {
+        EditorArea e;
+        e.setFormat(form);
+        e.setText("plain\r\ntext\r\n");
+        const QByteArray saved = e.fileBytes();
+        const std::optional<Snapshot> s =
+            parseSnapshot(encodeSnapshot({saved, std::nullopt, QDateTime::currentDateTimeUtc(), e.format()}));
+        ASSERT_TRUE(s);
+        EditorArea restored;
+        textfile::setText(restored, s->bytes, s->format);
+        EXPECT_EQ(restored.format(), form);
+        EXPECT_EQ(restored.fileBytes(), saved);
+        restored.select(restored.length(), 0);
+        restored.replaceSelection(restored.encode(QStringLiteral("中")));
+        EXPECT_EQ(restored.fileBytes(), saved + "\xE4\xB8\xAD");
+    }
+}
 
 TEST(Encodings, TheCPythonPairShowsTheSameText)
 {

@@ -51,7 +51,7 @@ protected:
     // Another instance's snapshot left behind, as after a kill.
     void leaveSnapshot(const QByteArray &bytes, std::optional<QString> path, int minute)
     {
-        SnapshotStore(folder()).write({bytes, path, QDateTime(QDate(2026, 12, 16), QTime(9, minute), Qt::UTC)});
+        SnapshotStore(folder()).write({bytes, path, QDateTime(QDate(2026, 12, 16), QTime(9, minute), Qt::UTC), std::nullopt});
     }
 
     QTemporaryDir root;
@@ -381,10 +381,10 @@ TEST(RestoreQuestion, NamesTheFileOrUntitledAndTheTime)
 {
     const QDateTime taken = QDateTime(QDate(2026, 12, 16), QTime(9, 30, 15), Qt::UTC);
     const QString local = taken.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-    const QString named = restoreQuestionText({"x", QStringLiteral("/home/u/文章/post.txt"), taken});
+    const QString named = restoreQuestionText({"x", QStringLiteral("/home/u/文章/post.txt"), taken, std::nullopt});
     EXPECT_TRUE(named.contains(QStringLiteral("/home/u/文章/post.txt"))) << qPrintable(named);
     EXPECT_TRUE(named.contains(local)) << qPrintable(named);
-    const QString untitled = restoreQuestionText({"x", std::nullopt, taken});
+    const QString untitled = restoreQuestionText({"x", std::nullopt, taken, std::nullopt});
     EXPECT_TRUE(untitled.contains(QStringLiteral("未命名"))) << qPrintable(untitled);
 }
 

@@ -25,7 +25,7 @@ namespace {
 
 Snapshot snapshot(QByteArray bytes, std::optional<QString> file, int minute = 0)
 {
-    return {std::move(bytes), std::move(file), QDateTime(QDate(2026, 12, 16), QTime(8, minute, 5, 250), Qt::UTC)};
+    return {std::move(bytes), std::move(file), QDateTime(QDate(2026, 12, 16), QTime(8, minute, 5, 250), Qt::UTC), std::nullopt};
 }
 
 QByteArray readAll(const QString &path)
@@ -60,6 +60,13 @@ TEST_P(SnapshotFormat, ComesBackWhole)
     EXPECT_EQ(back->bytes, s.bytes);
     EXPECT_EQ(back->file, s.file);
     EXPECT_EQ(back->taken, s.taken);
+    EXPECT_EQ(back->format, s.format);
+}
+
+Snapshot withForm(Snapshot s, DocumentFormat f)
+{
+    s.format = f;
+    return s;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,7 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
         FormatRow{"BinaryText", snapshot(QByteArray("\xA5\xD2\r\n\xA4\x41\0\n\nbytes 3\n", 15), std::nullopt)},
         FormatRow{"PathWithNewlineAndPercent",
                   snapshot("x", QStringLiteral("/home/u/文章/a\nb%20c.txt"))},
-        FormatRow{"EmptyTextOfAFile", snapshot({}, QStringLiteral("/tmp/post.txt"))}),
+        FormatRow{"EmptyTextOfAFile", snapshot({}, QStringLiteral("/tmp/post.txt"))},
+        FormatRow{"Big5Form", withForm(snapshot("\xA5\xD2\r\n", std::nullopt), {})},
+        FormatRow{"Utf8WithMarkAndLf", withForm(snapshot("\xEF\xBB\xBFplain\n", std::nullopt), {Encoding::Utf8, true, true})},
+        FormatRow{"Utf16BE", withForm(snapshot(QByteArray("\xFE\xFF\0a", 4), QStringLiteral("/p")), {Encoding::Utf16BE, true, false})}),
     [](const auto &info) { return std::string(info.param.what); });
 
 TEST(SnapshotFormat, RejectsWhatIsNoWholeSnapshot)
@@ -89,6 +99,9 @@ TEST(SnapshotFormat, RejectsWhatIsNoWholeSnapshot)
         {"size not a number", QByteArray(good).replace("bytes 5", "bytes x")},
         {"no time", QByteArray(good).replace("taken 2026", "taken xxxx")},
         {"empty file", QByteArray()},
+        {"an unknown form", QByteArray(good).replace("bytes 5", "form latin1\nbytes 5")},
+        {"a form word twice", QByteArray(good).replace("bytes 5", "form utf-8 lf lf\nbytes 5")},
+        {"Big5 with a mark", QByteArray(good).replace("bytes 5", "form big5 bom\nbytes 5")},
     };
     for (const auto &row : rows)
         EXPECT_FALSE(parseSnapshot(row.data)) << row.what;
@@ -527,7 +540,7 @@ struct HeldRequest
                     released.wait();
                     return bytes;
                 },
-                std::nullopt, QDateTime::currentDateTimeUtc()};
+                std::nullopt, QDateTime::currentDateTimeUtc(), {}};
     }
 };
 
@@ -538,7 +551,7 @@ SnapshotWriter::Request plain(QByteArray bytes, std::atomic<int> *made = nullptr
                     ++*made;
                 return bytes;
             },
-            std::nullopt, QDateTime::currentDateTimeUtc()};
+            std::nullopt, QDateTime::currentDateTimeUtc(), {}};
 }
 
 void waitFor(const std::atomic<bool> &flag)
