@@ -30,6 +30,11 @@ QFont mingFont(int pixels)
 {
     QFont f(mingFamily());
     f.setPixelSize(pixels);
+    // The Ming faces carry no hinting of their own (their small sizes are
+    // drawn from the bitmaps they hold), so hinting them means running the
+    // auto-hinter over every glyph: it cost 8 % of the start and kept
+    // 6 MB of the font file in memory, for hardly a pixel of difference.
+    f.setHintingPreference(QFont::PreferNoHinting);
     return f;
 }
 

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QIconEngine>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
@@ -45,19 +46,36 @@ QRgb glyphInk(const QPalette &palette)
     return palette.color(QPalette::ButtonText).rgba();
 }
 
+// A drawing of an SVG made beforehand for one pixel size (resources/render.sh),
+// a PNG read when that size is first shown.
+struct Prerendered
+{
+    int pixels;
+    QString path;
+};
+
+QImage readPng(const QString &path)
+{
+    // Straight to the built-in PNG reader: a reader that detects formats
+    // loads every image format plugin first to ask it.
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 // An icon drawn from an SVG file when a size is first asked for, at exactly
 // that pixel size (1x, 2x or a fractional screen ratio alike), and kept for
-// the next time. Fixed images, where given, stand for their own pixel size.
-// Rendering on demand keeps start-up free of rendering sizes that are never
-// shown.
+// the next time. Prerendered images, where given, stand for their own pixel
+// size (for a glyph, in its own ink only). Rendering on demand keeps start-up
+// free of rendering sizes that are never shown.
 class SvgIconEngine final : public QIconEngine
 {
 public:
     // A glyph (`followsText`) has its one-colour parts drawn in the
     // palette's button text colour, so that it stays legible on a dark theme;
     // its coloured parts keep their colours.
-    explicit SvgIconEngine(QString svgPath, QList<QImage> fixed = {}, bool followsText = false)
-        : m_path(std::move(svgPath)), m_fixed(std::move(fixed)), m_followsText(followsText)
+    explicit SvgIconEngine(QString svgPath, QList<Prerendered> prerendered = {}, bool followsText = false)
+        : m_path(std::move(svgPath)), m_prerendered(std::move(prerendered)), m_followsText(followsText)
     {
     }
 
@@ -101,9 +119,10 @@ private:
         if (const auto it = m_cache.constFind(key); it != m_cache.constEnd())
             return *it;
         QPixmap pm;
-        for (const QImage &image : std::as_const(m_fixed))
-            if (image.width() == pixels && image.height() == pixels)
-                pm = QPixmap::fromImage(image);
+        if (!m_followsText || ink == QColor(QLatin1String(kGlyphInk)).rgba())
+            for (const Prerendered &made : std::as_const(m_prerendered))
+                if (made.pixels == pixels)
+                    pm = QPixmap::fromImage(readPng(made.path));
         if (pm.isNull()) {
             QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
@@ -127,7 +146,7 @@ private:
     }
 
     QString m_path;
-    QList<QImage> m_fixed;
+    QList<Prerendered> m_prerendered;
     bool m_followsText = false;
     QHash<std::pair<int, QRgb>, QPixmap> m_cache;
 };
@@ -166,15 +185,22 @@ int glyphGridSize(const QString &name)
 
 QIcon glyphIcon(const QString &name, int logicalSize)
 {
-    if (glyphGridSize(name) == 0 || logicalSize <= 0)
+    const int grid = glyphGridSize(name);
+    if (grid == 0 || logicalSize <= 0)
         return {};
-    return QIcon(new SvgIconEngine(QStringLiteral(":/glyphs/%1.svg").arg(name), {}, true));
+    return QIcon(new SvgIconEngine(QStringLiteral(":/glyphs/%1.svg").arg(name),
+                                   {{grid, QStringLiteral(":/glyphs/1x/%1.png").arg(name)}}, true));
 }
 
 QIcon applicationIcon()
 {
     return QIcon(new SvgIconEngine(QStringLiteral(":/icons/plumora.svg"),
-                                   {QImage(QStringLiteral(":/icons/plumora32.png"), "PNG")}));
+                                   {{32, QStringLiteral(":/icons/plumora32.png")},
+                                    // The other sizes a window's icon is given in (the
+                                    // desktop's own renderings of the SVG, data/icons).
+                                    {16, QStringLiteral(":/icons/plumora16.png")},
+                                    {64, QStringLiteral(":/icons/plumora64.png")},
+                                    {128, QStringLiteral(":/icons/plumora128.png")}}));
 }
 
 QIcon trayImage(int index)
@@ -182,5 +208,5 @@ QIcon trayImage(int index)
     if (index < 0 || index >= kTrayImageCount)
         return {};
     return QIcon(new SvgIconEngine(QStringLiteral(":/icons/tray%1.svg").arg(index),
-                                   {QImage(QStringLiteral(":/icons/tray%1.png").arg(index), "PNG")}));
+                                   {{16, QStringLiteral(":/icons/tray%1.png").arg(index)}}));
 }

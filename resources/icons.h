@@ -2,7 +2,9 @@
 // (:/glyphs/<name>.svg), the application icon and the tray icon's two images.
 //
 // Glyphs are SVG and are rendered when a size is first shown, at exactly the
-// pixels it needs, so toolbar buttons stay sharp on high-DPI screens.
+// pixels it needs, so toolbar buttons stay sharp on high-DPI screens; their
+// size at 1x comes drawn beforehand (:/glyphs/1x/<name>.png, resources/render.sh),
+// so that a start on an ordinary screen draws no SVG.
 #pragma once
 
 #include <QColor>
@@ -62,11 +64,13 @@ int glyphGridSize(const QString &name);
 // scaled to fill the square. Its one-colour parts keep their dark ink where
 // it stands out from the application palette's button face and take the
 // palette's button text colour where it does not (a dark theme); its
-// coloured parts keep their colours. Null for an unknown name or a size below 1.
+// coloured parts keep their colours. At its grid size in its own ink it is
+// the PNG drawn beforehand. Null for an unknown name or a size below 1.
 QIcon glyphIcon(const QString &name, int logicalSize);
 
-// The application icon: the 32x32 256-colour image, and renderings of the
-// SVG at every other size.
+// The application icon: the 32x32 256-colour image, the desktop's renderings
+// of the SVG at 16, 64 and 128 (the other sizes of a window's icon), and
+// renderings of the SVG at every other size.
 QIcon applicationIcon();
 
 // Tray image `index` (0: the globe on its stand, 1: the stand with a dome;

@@ -46,18 +46,18 @@ std::pair<int, int> pieceAt(const QString &text, int offset, QAccessible::TextBo
 //
 // The widget's own accessibility object counts characters from the start of
 // the document for every question and every change. Here the widget keeps a
-// per-line index of character counts (made when a screen reader first asks,
-// then kept up to date with every edit), so a character offset is found from
-// its line's start, and only the part of the text asked for is read.
+// per-line index of character counts (made when a screen reader first asks
+// for text, then kept up to date with every edit), so a character offset is
+// found from its line's start, and only the part of the text asked for is
+// read. Qt makes this object whenever the editor is shown, screen reader or
+// not: until the first question no index is kept, for it costs a quarter of
+// the time a large file takes to load.
 class EditorAccessible final : public QAccessibleWidget,
                                public QAccessibleTextInterface,
                                public QAccessibleEditableTextInterface
 {
 public:
-    explicit EditorAccessible(EditorView *view) : QAccessibleWidget(view, QAccessible::EditableText)
-    {
-        view->sci(Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
-    }
+    explicit EditorAccessible(EditorView *view) : QAccessibleWidget(view, QAccessible::EditableText) {}
 
     // --- QAccessibleInterface ---------------------------------------------
     QString text(QAccessible::Text t) const override
@@ -101,7 +101,7 @@ public:
     {
         offset = std::clamp(offset, 0, characterCount());
         const int line = static_cast<int>(
-            sci(Sci::SCI_LINEFROMINDEXPOSITION, static_cast<uintptr_t>(offset), Sci::SC_LINECHARACTERINDEX_UTF16));
+            sci(Sci::SCI_LINEFROMINDEXPOSITION, static_cast<uintptr_t>(offset), indexed()));
         const intptr_t start = sci(Sci::SCI_POSITIONFROMLINE, static_cast<uintptr_t>(line));
         const intptr_t within = offset - lineOffset(line);
         if (within == 0)
@@ -249,8 +249,18 @@ private:
     std::int64_t lineOffset(int line) const
     {
         line = std::min(line, view()->lineCount());
-        return sci(Sci::SCI_INDEXPOSITIONFROMLINE, static_cast<uintptr_t>(line), Sci::SC_LINECHARACTERINDEX_UTF16);
+        return sci(Sci::SCI_INDEXPOSITIONFROMLINE, static_cast<uintptr_t>(line), indexed());
     }
+    // The index of character counts, made on first use.
+    intptr_t indexed() const
+    {
+        if (!m_indexed) {
+            sci(Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
+            m_indexed = true;
+        }
+        return Sci::SC_LINECHARACTERINDEX_UTF16;
+    }
+    mutable bool m_indexed = false;
 
     // The text before, at or after an offset by Qt's rules, applied to the
     // offset's line and the lines either side of it.
@@ -270,7 +280,7 @@ private:
             return text(0, count);
         }
         const int line = static_cast<int>(
-            sci(Sci::SCI_LINEFROMINDEXPOSITION, static_cast<uintptr_t>(offset), Sci::SC_LINECHARACTERINDEX_UTF16));
+            sci(Sci::SCI_LINEFROMINDEXPOSITION, static_cast<uintptr_t>(offset), indexed()));
         const int from = static_cast<int>(std::max<std::int64_t>(lineOffset(std::max(line - 1, 0)), offset - kReach));
         const int to = static_cast<int>(std::min<std::int64_t>(lineOffset(line + 2), std::int64_t(offset) + kReach));
         const QString piece = text(from, to);

@@ -110,14 +110,19 @@ int highContrastPixels(const QImage &glyph)
 
 TEST(GlyphTable, ListsExactlyTheGlyphFiles)
 {
-    QStringList listed;
+    QStringList listed, drawn;
     for (const GlyphInfo &glyph : kGlyphs) {
         listed << QString::fromLatin1(glyph.name) + QStringLiteral(".svg");
+        drawn << QString::fromLatin1(glyph.name) + QStringLiteral(".png");
         EXPECT_EQ(glyphGridSize(QString::fromLatin1(glyph.name)), glyph.gridSize) << glyph.name;
     }
     listed.sort();
+    drawn.sort();
     EXPECT_EQ(listed.removeDuplicates(), 0);
     EXPECT_EQ(QDir(QStringLiteral(":/glyphs")).entryList(QDir::Files, QDir::Name), listed);
+    // Each drawn beforehand at its grid size (RendersSharpAndVisibleAtEachScale
+    // tells a drawing that no longer matches its SVG).
+    EXPECT_EQ(QDir(QStringLiteral(":/glyphs/1x")).entryList(QDir::Files, QDir::Name), drawn);
 }
 
 class Glyph : public ::testing::TestWithParam<GlyphInfo>
@@ -250,12 +255,14 @@ TEST(ApplicationIcon, PngMatchesItsSvg)
               3.0);
 }
 
+// At 16, 64 and 128 (drawn beforehand) as at any other size, the icon is the
+// SVG's rendering.
 TEST(ApplicationIcon, UsesThePngAt32AndTheSvgAtOtherSizes)
 {
     const QIcon icon = applicationIcon();
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(iconImage(icon, 32, 1.0), argb(QImage(QStringLiteral(":/icons/plumora32.png"))));
-    for (int size : {16, 48, 256}) {
+    for (int size : {16, 48, 64, 128, 256}) {
         SCOPED_TRACE(size);
         const QImage image = iconImage(icon, size, 1.0);
         ASSERT_EQ(image.size(), QSize(size, size));

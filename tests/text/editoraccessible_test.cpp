@@ -158,3 +158,21 @@ TEST_F(AccessibleEditor, EditsGoThroughTheEditorArea)
     EXPECT_TRUE(e.isModified());
     EXPECT_EQ(text()->characterCount(), 5);
 }
+
+// The object exists from the first show on, but its index of character counts
+// is made at the first question: a text loaded before it, and edits after it,
+// are counted exactly.
+TEST_F(AccessibleEditor, CountsStartAtTheFirstQuestionAndFollowEdits)
+{
+    ASSERT_NE(editor(), nullptr);
+    const QByteArray lines = kPost.repeated(200);
+    e.loadText(std::string_view(lines.constData(), static_cast<std::size_t>(lines.size())), [] {});
+    QString model = QString::fromUtf8(cp950::toUtf8(std::string_view(lines.constData(), lines.size()), true));
+    ASSERT_EQ(text()->characterCount(), model.size());
+    const int last = static_cast<int>(model.size()) - 3;
+    EXPECT_EQ(text()->text(last, last + 3), model.mid(last));
+    editor()->editableTextInterface()->insertText(0, QStringLiteral("丁\r\n"));
+    model.prepend(QStringLiteral("丁\r\n"));
+    EXPECT_EQ(text()->characterCount(), model.size());
+    EXPECT_EQ(text()->text(last + 3, last + 6), model.mid(last + 3));
+}
