@@ -209,7 +209,6 @@ void TForm1::setupFontToolbar()
 
 void TForm1::setupSymbolBar()
 {
-    const QColor teal(0, 128, 128);
     Label1 = new QLabel(QStringLiteral("符號表："), Panel4);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->move(8, 6);
