@@ -2,6 +2,10 @@
 
 #include <unicode/ucnv.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <cstring>
 #include <memory>
@@ -27,7 +31,30 @@ struct Tables
     std::array<std::uint16_t, 0x10000> encode{};
     // Pairs whose character encodes to another pair -> that character.
     std::array<char16_t, 126 * kTrailSpan> shared{};
+    // The pair's character as UTF-8: its bytes in the low three bytes in
+    // order, their count in the top one; 0 = none (as in `pair`).
+    std::array<std::uint32_t, 126 * kTrailSpan> pairUtf8{};
 };
+
+inline char *putUtf8(char *o, char32_t c)
+{
+    if (c < 0x80) {
+        *o++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *o++ = static_cast<char>(0xC0 | (c >> 6));
+        *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *o++ = static_cast<char>(0xE0 | (c >> 12));
+        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *o++ = static_cast<char>(0xF0 | (c >> 18));
+        *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return o;
+}
 
 const Tables &tables()
 {
@@ -154,29 +181,16 @@ const Tables &tables()
             if (t->encode[c] > 0xFF)
                 t->shared[index] = c;
         }
+        for (std::size_t k = 0; k < t->pair.size(); ++k) {
+            if (const char16_t c = t->pair[k]) {
+                unsigned char b[4] = {};
+                const int len = static_cast<int>(putUtf8(reinterpret_cast<char *>(b), c) - reinterpret_cast<char *>(b));
+                t->pairUtf8[k] = static_cast<std::uint32_t>(b[0] | b[1] << 8 | b[2] << 16 | len << 24);
+            }
+        }
         ucnv_close(conv);
     });
     return *t;
-}
-
-inline char *putUtf8(char *o, char32_t c)
-{
-    if (c < 0x80) {
-        *o++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-        *o++ = static_cast<char>(0xC0 | (c >> 6));
-        *o++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        *o++ = static_cast<char>(0xE0 | (c >> 12));
-        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *o++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        *o++ = static_cast<char>(0xF0 | (c >> 18));
-        *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *o++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return o;
 }
 
 // Decodes one UTF-8 sequence at s[i]; returns the code point and advances i.
@@ -232,18 +246,50 @@ bool beginsCharacter(std::string_view text, std::size_t offset)
 
 namespace {
 
-QByteArray decode(std::string_view in, bool normalizeLineEnds, std::vector<SharedPair> *shared)
+// The length of the run of ASCII bytes at s[i] that are no line end (with
+// normalizeLineEnds) and are copied as they are, counted 16 bytes at a time;
+// 0 when fewer than 16 bytes are left, which the caller takes byte by byte.
+inline std::size_t plainAsciiRun(const unsigned char *s, std::size_t i, std::size_t n, bool normalizeLineEnds)
+{
+#if defined(__SSE2__)
+    std::size_t run = 0;
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    while (i + run + 16 <= n) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + run));
+        __m128i stop = x; // the high bit: not ASCII
+        if (normalizeLineEnds)
+            stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+        if (mask)
+            return run + static_cast<std::size_t>(__builtin_ctz(mask));
+        run += 16;
+    }
+    return run;
+#else
+    (void)s, (void)i, (void)n, (void)normalizeLineEnds;
+    return 0;
+#endif
+}
+
+// Decodes into out (its room kept from an earlier call). With lines, also
+// gives the CP950 lengths of the result's lines as lineLengths in the
+// position map counts them: each with its line end, the last one the text
+// after the last line end. That needs normalizeLineEnds: every line end is
+// then CR LF, two bytes, and every other character keeps its CP950 length.
+void decode(std::string_view in, bool normalizeLineEnds, std::vector<SharedPair> *shared,
+            std::vector<std::int64_t> *lines, QByteArray &out)
 {
     const Tables &t = tables();
     const auto *s = reinterpret_cast<const unsigned char *>(in.data());
     const std::size_t n = in.size();
-    QByteArray out;
-    qsizetype cap = static_cast<qsizetype>(n + n / 2 + 16);
+    qsizetype cap = static_cast<qsizetype>(n + n / 2 + 32);
     out.resize(cap);
     char *o = out.data();
     char *end = o + cap;
+    // CP950 bytes of the result: the input's, one more for each lone CR or LF.
+    std::int64_t grown = 0, lineStart = 0;
     for (std::size_t i = 0; i < n;) {
-        if (end - o < 8) {
+        if (end - o < 32) {
             const qsizetype used = o - out.data();
             cap = cap * 2;
             out.resize(cap);
@@ -255,19 +301,45 @@ QByteArray decode(std::string_view in, bool normalizeLineEnds, std::vector<Share
             if (normalizeLineEnds && (b == '\r' || b == '\n')) {
                 *o++ = '\r';
                 *o++ = '\n';
-                i += (b == '\r' && i + 1 < n && s[i + 1] == '\n') ? 2 : 1;
-            } else {
+                const bool crLf = b == '\r' && i + 1 < n && s[i + 1] == '\n';
+                i += crLf ? 2 : 1;
+                grown += crLf ? 0 : 1;
+                if (lines) {
+                    const std::int64_t at = static_cast<std::int64_t>(i) + grown;
+                    lines->push_back(at - lineStart);
+                    lineStart = at;
+                }
+                continue;
+            }
+            std::size_t run = plainAsciiRun(s, i, n, normalizeLineEnds);
+            if (run == 0) {
                 *o++ = static_cast<char>(b);
                 ++i;
+                continue;
             }
+            if (end - o < static_cast<qsizetype>(run) + 32) {
+                const qsizetype used = o - out.data();
+                cap = cap * 2 + static_cast<qsizetype>(run);
+                out.resize(cap);
+                o = out.data() + used;
+                end = out.data() + cap;
+            }
+            std::memcpy(o, s + i, run);
+            o += run;
+            i += run;
             continue;
         }
         if (isLeadByte(b) && i + 1 < n && isTrailByte(s[i + 1])) {
-            const char16_t u = t.pair[(b - 0x81) * kTrailSpan + (s[i + 1] - 0x40)];
+            const std::size_t index = static_cast<std::size_t>((b - 0x81) * kTrailSpan + (s[i + 1] - 0x40));
+            const std::uint32_t u = t.pairUtf8[index];
             char16_t sharedChar = 0;
             if (u) {
-                o = putUtf8(o, u);
-            } else if (shared && (sharedChar = t.shared[(b - 0x81) * kTrailSpan + (s[i + 1] - 0x40)])) {
+                // Three bytes written, one or two of them kept.
+                o[0] = static_cast<char>(u);
+                o[1] = static_cast<char>(u >> 8);
+                o[2] = static_cast<char>(u >> 16);
+                o += u >> 24;
+            } else if (shared && (sharedChar = t.shared[index])) {
                 shared->push_back({static_cast<std::size_t>(o - out.data()), static_cast<std::uint16_t>(b << 8 | s[i + 1])});
                 o = putUtf8(o, sharedChar);
             } else {
@@ -284,16 +356,29 @@ QByteArray decode(std::string_view in, bool normalizeLineEnds, std::vector<Share
         ++i;
     }
     out.resize(o - out.data());
-    return out;
+    if (lines)
+        lines->push_back(static_cast<std::int64_t>(n) + grown - lineStart);
 }
 
 } // namespace
 
-QByteArray toUtf8(std::string_view in, bool normalizeLineEnds) { return decode(in, normalizeLineEnds, nullptr); }
+QByteArray toUtf8(std::string_view in, bool normalizeLineEnds)
+{
+    QByteArray out;
+    decode(in, normalizeLineEnds, nullptr, nullptr, out);
+    return out;
+}
 
 QByteArray toUtf8(std::string_view in, bool normalizeLineEnds, std::vector<SharedPair> &shared)
 {
-    return decode(in, normalizeLineEnds, &shared);
+    QByteArray out;
+    decode(in, normalizeLineEnds, &shared, nullptr, out);
+    return out;
+}
+
+void toUtf8Lines(std::string_view in, QByteArray &out, std::vector<SharedPair> &shared, std::vector<std::int64_t> &lines)
+{
+    decode(in, true, &shared, &lines, out);
 }
 
 char16_t sharedPairCharacter(std::uint16_t code)

@@ -80,6 +80,12 @@ struct SharedPair
     std::uint16_t code; // lead byte << 8 | second byte
 };
 QByteArray toUtf8(std::string_view cp950, bool normalizeLineEnds, std::vector<SharedPair> &shared);
+// toUtf8 with line ends made CR LF, into out (whose room is reused, so a
+// caller decoding part after part touches no fresh memory each time). lines
+// gets the CP950 length of each line of the result, line end included (two
+// bytes), the last entry the text after the last line end, possibly empty.
+void toUtf8Lines(std::string_view cp950, QByteArray &out, std::vector<SharedPair> &shared,
+                 std::vector<std::int64_t> &lines);
 // The character of a shared pair (0 for every other code).
 char16_t sharedPairCharacter(std::uint16_t code);
 // UTF-8 (as held by the editor widget) to CP950. Characters that CP950 lacks

@@ -998,6 +998,8 @@ void EditorArea::loadText(std::string_view bytes, const DocumentFormat &format, 
         sci(Sci::SCI_ALLOCATE, static_cast<uintptr_t>(n + n / 2));
         const std::size_t chunk = meanwhile ? kLoadSlice : kLoadChunk;
         std::vector<cp950::SharedPair> shared;
+        QByteArray utf8; // one chunk's, its room kept from chunk to chunk
+        std::vector<PositionMap::Length> lines;
         // Decode in chunks that end after a line break (or, in one very long
         // line, on a character boundary), so no more than one chunk of UTF-8
         // is held besides the widget's own copy.
@@ -1032,7 +1034,16 @@ void EditorArea::loadText(std::string_view bytes, const DocumentFormat &format, 
                     meanwhile();
                 continue;
             }
-            const QByteArray utf8 = unicode() ? docformat::withCrLf(part) : cp950::toUtf8(part, true, shared);
+            if (unicode()) {
+                utf8 = docformat::withCrLf(part);
+            } else {
+                // The decoder counts the lines' CP950 lengths as it goes,
+                // which the position map would otherwise measure again.
+                lines.clear();
+                cp950::toUtf8Lines(part, utf8, shared, lines);
+                if (!utf8.isEmpty())
+                    m_map.expectInsert(utf8.size(), std::move(lines));
+            }
             sci(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), reinterpret_cast<intptr_t>(utf8.constData()));
             markSharedPairs(at, shared);
             start = end;

@@ -69,23 +69,45 @@ void PositionMap::setUnicode(bool unicode)
 void PositionMap::rebuild()
 {
     m_pending.kind = Pending::None;
+    m_expectedLength = -1;
+    m_expectedLines.clear();
     m_longLine = LongLine{};
     const std::int64_t n = m_buffer.length();
     m_index.assign(lineLengths(m_unicode, n ? m_buffer.range(0, n) : "", static_cast<std::size_t>(n)));
+}
+
+void PositionMap::expectInsert(std::int64_t length, std::vector<Length> lines)
+{
+    m_expectedLength = length;
+    m_expectedLines = std::move(lines);
 }
 
 void PositionMap::aboutToInsert(std::int64_t position, std::int64_t length)
 {
     apply(); // the widget has finished the change before this one
     forgetCheckpointsFrom(position);
-    m_pending = Pending{Pending::Insert, position, length, m_buffer.lineCount()};
+    m_pending = Pending{};
+    m_pending.kind = Pending::Insert;
+    m_pending.position = position;
+    m_pending.length = length;
+    m_pending.lineCountBefore = m_buffer.lineCount();
+    if (m_expectedLength == length && !m_expectedLines.empty())
+        m_pending.lines = std::move(m_expectedLines);
+    m_expectedLength = -1;
+    m_expectedLines.clear();
 }
 
 void PositionMap::aboutToRemove(std::int64_t position, std::int64_t length)
 {
     apply();
     forgetCheckpointsFrom(position);
-    Pending p{Pending::Remove, position, length, m_buffer.lineCount()};
+    m_expectedLength = -1;
+    m_expectedLines.clear();
+    Pending p;
+    p.kind = Pending::Remove;
+    p.position = position;
+    p.length = length;
+    p.lineCountBefore = m_buffer.lineCount();
     p.firstLine = m_buffer.lineOf(position);
     p.lastLine = m_buffer.lineOf(position + length);
     const char *removed = m_buffer.range(position, length);
@@ -104,9 +126,9 @@ void PositionMap::catchUp() const
 
 void PositionMap::apply()
 {
-    const Pending p = m_pending;
-    if (p.kind == Pending::None)
+    if (m_pending.kind == Pending::None)
         return;
+    Pending p = std::move(m_pending);
     m_pending.kind = Pending::None;
     const int linesAdded = m_buffer.lineCount() - p.lineCountBefore;
     if (linesAdded != 0)
@@ -127,7 +149,8 @@ void PositionMap::apply()
     }
     const std::int64_t position = p.position, length = p.length;
     const char *inserted = m_buffer.range(position, length);
-    std::vector<Length> segments = lineLengths(m_unicode, inserted, static_cast<std::size_t>(length));
+    std::vector<Length> segments =
+        p.lines.empty() ? lineLengths(m_unicode, inserted, static_cast<std::size_t>(length)) : std::move(p.lines);
     const int line = m_buffer.lineOf(position);
     if (static_cast<int>(segments.size()) != linesAdded + 1
         || m_index.lineCount() + linesAdded != m_buffer.lineCount()) {

@@ -57,6 +57,12 @@ public:
     // The widget is about to insert or remove text at a UTF-8 position.
     void aboutToInsert(std::int64_t position, std::int64_t length);
     void aboutToRemove(std::int64_t position, std::int64_t length);
+    // The document lengths of the lines of the next insertion, when the
+    // caller knows them already (lineLengths' form: each line with its line
+    // end, the last the text after the last line end), so the map need not
+    // measure them again. Used by the next aboutToInsert of `length` bytes,
+    // forgotten by any other announcement.
+    void expectInsert(std::int64_t length, std::vector<Length> lines);
     // Brings the map up to date with the change announced last.
     void catchUp() const;
     // Reads the whole text afresh (nothing announced may be pending).
@@ -100,6 +106,7 @@ private:
         int firstLine = 0; // lines a removal spans
         int lastLine = 0;
         Length cp950Length = 0; // of the removed text
+        std::vector<Length> lines; // of the inserted text, when known beforehand
     };
 
     const TextBuffer &m_buffer;
@@ -107,5 +114,7 @@ private:
     LineIndex m_index;
     mutable LongLine m_longLine;
     Pending m_pending;
+    std::int64_t m_expectedLength = -1;
+    std::vector<Length> m_expectedLines;
     Listener m_listener;
 };

@@ -120,3 +120,68 @@ TEST(CodePage, PairsThatShareACharacterDecodeToItWhenAsked)
         EXPECT_EQ(fromUtf8(std::string_view(plain.constData(), plain.size())), QByteArray(bytes, 4));
     }
 }
+
+// Decoding a whole text, ASCII runs taken sixteen bytes at a time, against
+// decoding it one character at a time; and the line lengths given on the
+// way against a count of the result. Runs of every length up to 40 cross
+// the 16-byte blocks at every offset, and the text's end cuts some short.
+TEST(CodePage, DecodingInOneGoMatchesCharacterByCharacter)
+{
+    std::mt19937 rng(27);
+    const std::vector<std::string> others = {
+        "\r\n", "\r", "\n", "\xA5\xD2", "\xA4\x5B", "\xA2\xCC" /* shared */, "\x80", "\xFF",
+        "\x85\x40" /* undefined */, "\x81" /* lone lead before ASCII */, "\xF9\xFE",
+    };
+    QByteArray out; // reused, as the editor's loading does
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::string> pieces;
+        const int count = static_cast<int>(rng() % 12);
+        for (int k = 0; k < count; ++k) {
+            if (rng() % 2) {
+                std::string run(rng() % 41, 'x');
+                for (char &c : run)
+                    c = static_cast<char>(0x20 + rng() % 0x5F);
+                pieces.push_back(run);
+            } else {
+                pieces.push_back(others[rng() % others.size()]);
+            }
+        }
+        std::string text;
+        QByteArray expected;
+        std::vector<SharedPair> expectedShared;
+        for (const std::string &p : pieces)
+            text += p;
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t len = text.compare(i, 2, "\r\n") == 0 ? 2 : charLength(text, i);
+            std::vector<SharedPair> one;
+            const QByteArray u = toUtf8(std::string_view(text).substr(i, len), true, one);
+            for (SharedPair s : one)
+                expectedShared.push_back({s.utf8Offset + static_cast<std::size_t>(expected.size()), s.code});
+            expected += u;
+            i += len;
+        }
+        std::vector<std::int64_t> expectedLines;
+        for (qsizetype from = 0;;) {
+            const qsizetype end = expected.indexOf("\r\n", from);
+            const qsizetype stop = end < 0 ? expected.size() : end + 2;
+            expectedLines.push_back(lengthOfUtf8(expected.constData() + from, static_cast<std::size_t>(stop - from)));
+            if (end < 0)
+                break;
+            from = stop;
+        }
+        SCOPED_TRACE(round);
+        std::vector<SharedPair> shared;
+        std::vector<std::int64_t> lines;
+        toUtf8Lines(text, out, shared, lines);
+        EXPECT_EQ(out, expected);
+        EXPECT_EQ(lines, expectedLines);
+        ASSERT_EQ(shared.size(), expectedShared.size());
+        for (std::size_t k = 0; k < shared.size(); ++k) {
+            EXPECT_EQ(shared[k].utf8Offset, expectedShared[k].utf8Offset);
+            EXPECT_EQ(shared[k].code, expectedShared[k].code);
+        }
+        // Without the line ends made CR LF, runs go through them too.
+        const QByteArray kept = toUtf8(text, false);
+        EXPECT_EQ(fromUtf8(std::string_view(kept.constData(), kept.size())), QByteArray::fromStdString(text));
+    }
+}
