@@ -2,6 +2,7 @@
 
 #include "preview/engine/browserengine.h"
 #include "preview/graphicssharing.h"
+#include "ui/fonts.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -178,6 +179,11 @@ void WebBrowser::loadFromBytes(const QByteArray &html)
 void WebBrowser::createView()
 {
     m_view = browserEngine()->createView(this);
+    // The engine's own default faces are Latin ones: every Chinese character
+    // of a post would go through its font fallback, a third of the time a
+    // large post takes to load (and the preview would not look like the
+    // program's other windows).
+    m_view->setDefaultFontFamily(mingFamily());
     m_view->setLoadFinishedHandler([this](bool ok) {
         if (std::exchange(m_preparing, false))
             return; // the empty page of prepareStep: nobody waits for it

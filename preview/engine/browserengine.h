@@ -29,6 +29,10 @@ public:
     // limit. Throws std::runtime_error if the document cannot be handed over.
     virtual void setDocument(const QByteArray &html) = 0;
 
+    // The typeface of the text whose font the page does not name, its
+    // preformatted text included.
+    virtual void setDefaultFontFamily(const QString &family) = 0;
+
     // Called with the outcome of every top-level load of the view.
     virtual void setLoadFinishedHandler(std::function<void(bool ok)> handler) = 0;
 

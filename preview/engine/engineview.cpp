@@ -189,6 +189,14 @@ void EngineView::showDocument()
         QFile::remove(previous);
 }
 
+void EngineView::setDefaultFontFamily(const QString &family)
+{
+    QWebEngineSettings *settings = m_profile->settings();
+    for (QWebEngineSettings::FontFamily which :
+         {QWebEngineSettings::StandardFont, QWebEngineSettings::SerifFont, QWebEngineSettings::FixedFont})
+        settings->setFontFamily(which, family);
+}
+
 void EngineView::setLoadFinishedHandler(std::function<void(bool ok)> handler)
 {
     m_loadFinished = std::move(handler);

@@ -58,6 +58,7 @@ public:
 
     QWidget *widget() override { return this; }
     void setDocument(const QByteArray &html) override;
+    void setDefaultFontFamily(const QString &family) override;
     void setLoadFinishedHandler(std::function<void(bool ok)> handler) override;
     void runJavaScript(const QString &script, std::function<void(const QVariant &)> result) override;
 

@@ -3,6 +3,7 @@
 #include "preview/tform3.h"
 #include "preview/webbrowser.h"
 #include "text/codepage.h"
+#include "ui/fonts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -118,6 +119,35 @@ TEST_F(Browser, ANewPageReplacesTheOldOne)
     ASSERT_TRUE(waitForGoodLoad(*browser));
     const QString expected = innerTextOf(second + second);
     EXPECT_TRUE(QTest::qWaitFor([&] { return bodyText() == expected; }, 20000)) << bodyText().toStdString();
+}
+
+// Text whose font the page does not name, preformatted (the whole post) or
+// not, is drawn in the program's Ming typeface: it is as wide as the same
+// text in a box that names that typeface.
+TEST_F(Browser, TextWithoutAFontOfItsOwnIsInTheMingTypeface)
+{
+    const QByteArray sample = cp950::fromUnicode(QStringLiteral("iiiWWW mmm 預覽"));
+    const QByteArray named = "<span id=\"named\" style=\"font-family: '" + mingFamily().toUtf8() + "'\">" + sample + "</span>";
+    const QByteArray plain = "<span id=\"plain\">" + sample + "</span>";
+    const struct {
+        const char *where;
+        QByteArray page;
+    } cases[] = {
+        {"in the preformatted post", previewPage(plain + "\r\n" + named)},
+        {"in ordinary text", "<HTML><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=big5\"></head>"
+                             "<body>" + plain + "<br>" + named + "</body></HTML>"},
+    };
+    const QString width = QStringLiteral("document.getElementById('%1').getBoundingClientRect().width");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        ASSERT_TRUE(loadAndWait(*browser, c.page));
+        // Preformatted text has a size of its own, which a named typeface loses.
+        evaluate(*browser, QStringLiteral("document.getElementById('named').style.fontSize = "
+                                          "getComputedStyle(document.getElementById('plain')).fontSize"));
+        const double plainWidth = evaluate(*browser, width.arg(QStringLiteral("plain"))).toDouble();
+        EXPECT_GT(plainWidth, 0);
+        EXPECT_DOUBLE_EQ(plainWidth, evaluate(*browser, width.arg(QStringLiteral("named"))).toDouble());
+    }
 }
 
 // Beyond the 2 MB that the engine's in-memory pages allow.
