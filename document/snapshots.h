@@ -3,7 +3,8 @@
 //
 // Each running instance owns at most one snapshot in a private folder of the
 // user (mode 0700, files 0600): "<id>.snapshot" holds the text exactly as a
-// save would write it, the document's path and when it was taken;
+// save would write it, the document's path, its form (character set, mark,
+// line ends) and when it was taken;
 // "<id>.lock" is held with flock() for as long as its instance runs. A
 // held flock dies with its process, also on SIGKILL or a power cut, and
 // cannot be fooled by a reused process id: a snapshot whose lock nobody
