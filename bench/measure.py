@@ -82,7 +82,7 @@ RESTORE = "復原未存檔的文字"
 # deadline, children that end with this script.
 sys.path.insert(0, os.path.join(REPO, "e2e"))
 from harness import (OPENBOX_RC, E2EFailure as Failure, E2ETimeout as Timeout,  # noqa: E402
-                     die_with_parent, openbox_ready, start_xvfb, wait_for)
+                     descendants, die_with_parent, process_names, openbox_ready, start_xvfb, wait_for)
 from recovery import make_hostile_state_folder  # noqa: E402
 
 
@@ -118,39 +118,6 @@ def rss_mb(pid):
     except OSError:
         pass
     return float("nan")
-
-
-def descendants(pid):
-    """pid and every process below it (the browser engine's helpers)."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        # The command name may hold spaces and parentheses: ppid follows the last ')'.
-        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
-        children.setdefault(ppid, []).append(int(entry))
-    found, todo = [], [pid]
-    while todo:
-        p = todo.pop()
-        found.append(p)
-        todo.extend(children.get(p, []))
-    return found
-
-
-def process_names(pids):
-    names = []
-    for p in pids:
-        try:
-            with open(f"/proc/{p}/comm") as f:
-                names.append(f.read().strip())
-        except OSError:
-            pass
-    return names
 
 
 # --- one X session ------------------------------------------------------------------

@@ -96,6 +96,40 @@ def openbox_ready(xprop):
                      xprop("-root", "_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST_STACKING"), re.S)
 
 
+def descendants(pid):
+    """pid and every process below it (the browser engine's helpers)."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # The command name may hold spaces and parentheses: ppid follows the last ')'.
+        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+        children.setdefault(ppid, []).append(int(entry))
+    found, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        found.append(p)
+        todo.extend(children.get(p, []))
+    return found
+
+
+def process_names(pids):
+    """The command names of those processes that are still there."""
+    names = []
+    for p in pids:
+        try:
+            with open(f"/proc/{p}/comm") as f:
+                names.append(f.read().strip())
+        except OSError:
+            pass
+    return names
+
+
 def check(condition, message):
     if not condition:
         raise E2EFailure(message)

@@ -6,7 +6,7 @@ both come while the writer pauses; F11 then shows the preview."""
 import os
 import time
 
-from harness import check, wait_for
+from harness import check, descendants, process_names, wait_for
 from mainwindow import MainWindow
 
 PREVIEW = "網頁預覽"
@@ -24,20 +24,7 @@ def engine_in_process(pid):
 
 
 def engine_processes(pid):
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                stat = f.read()
-            with open(f"/proc/{entry}/comm") as f:
-                name = f.read().strip()
-        except OSError:
-            continue
-        if int(stat[stat.rindex(")") + 2:].split()[1]) == pid and name.startswith("QtWebEngine"):
-            found.append(int(entry))
-    return found
+    return [n for n in process_names(descendants(pid)[1:]) if n.startswith("QtWebEngine")]
 
 
 def run(s):
