@@ -108,10 +108,14 @@ void FileCommands::saveAs()
         target = DocumentFormat{};
     else if (m_save.EncodingIndex == 2 && current.encoding != Encoding::Utf8)
         target = DocumentFormat{Encoding::Utf8, false, current.unicode() && current.lfLineEnds};
-    if (current.unicode() && !target.unicode()) {
+    // Another form: the text in its character set, converted once for the
+    // question and the write alike.
+    QByteArray converted;
+    if (!(target == current)) {
         int changed = 0;
-        m_editor.textIn(target, &changed);
-        if (changed > 0 && !m_prompter.confirm(lossQuestion(changed), QStringLiteral("另存檔案-確認視窗")))
+        converted = m_editor.textIn(target, &changed);
+        if (changed > 0 && !target.unicode()
+            && !m_prompter.confirm(lossQuestion(changed), QStringLiteral("另存檔案-確認視窗")))
             return;
     }
     {
@@ -119,7 +123,7 @@ void FileCommands::saveAs()
         if (target == current)
             textfile::save(m_editor, path);
         else
-            textfile::write(path, m_editor.fileBytesAs(target));
+            textfile::write(path, docformat::fileBytes(std::move(converted), target));
     }
     if (!(target == current))
         m_editor.setFormat(target);

@@ -509,11 +509,6 @@ QByteArray EditorArea::textIn(const DocumentFormat &format, int *changed) const
     return plain.toUtf8();
 }
 
-QByteArray EditorArea::fileBytesAs(const DocumentFormat &format) const
-{
-    return docformat::fileBytes(textIn(format), format);
-}
-
 void EditorArea::setFormat(const DocumentFormat &format)
 {
     if (format.unicode() == unicode()) {

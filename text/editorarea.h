@@ -88,8 +88,6 @@ public:
     // The text in the bytes of another form's character set (see setFormat);
     // `changed` counts the characters that do not keep their form there.
     QByteArray textIn(const DocumentFormat &format, int *changed = nullptr) const;
-    // The bytes a save in that form writes.
-    QByteArray fileBytesAs(const DocumentFormat &format) const;
 
     // --- whole text -------------------------------------------------------
     // The text with its real line breaks (CR LF), exactly as saved.
