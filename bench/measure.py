@@ -742,11 +742,16 @@ def report(ours, peer, info, runs):
         met = "–" if not checks else ("yes" if all(checks) else "no")
         lines.append(f"| {label} | {fmt(a, unit)} | {fmt(b, unit)} | "
                      f"{'–' if ratio is None else f'{ratio:.2f}'} | {goal} | {met} |")
-    u100, b100 = median(ours.get("open100utf8", [])), median(ours.get("open100", []))
-    if u100 is not None and b100:
-        ratio = u100 / b100
-        lines.append(f"| Open the 100 MB post as UTF-8 | {fmt(u100, 's')} | as Big5: {fmt(b100, 's')} | "
-                     f"{ratio:.2f} | ≤ 1.2 × Big5 | {'yes' if ratio <= 1.2 else 'no'} |")
+
+    def against(label, key, reference_key, reference, goal, unit):
+        """A row of ours against another figure of ours, the goal a ratio."""
+        a, b = median(ours.get(key, [])), median(ours.get(reference_key, []))
+        if a is not None and b:
+            ratio = a / b
+            lines.append(f"| {label} | {fmt(a, 's')} | {reference}: {fmt(b, 's')} | "
+                         f"{ratio:.2f} | ≤ {goal} × {unit} | {'yes' if ratio <= goal else 'no'} |")
+
+    against("Open the 100 MB post as UTF-8", "open100utf8", "open100", "as Big5", 1.2, "Big5")
     p5 = median(ours.get("preview5", []))
     if p5 is not None:
         lines.append(f"| First preview of a 5 KB post, a word typed first | {fmt(p5, 's')} | – | – | ≤ 0.50 s | "
@@ -759,12 +764,7 @@ def report(ours, peer, info, runs):
     if hostile is not None:
         lines.append(f"| Start-up with a hostile state folder, to the main window and the restore question | "
                      f"{fmt(hostile, 's')} | – | – | < 1 s | {'yes' if hostile < 1.0 else 'no'} |")
-    p1 = median(ours.get("preview1", []))
-    e1 = median(ours.get("engine1", []))
-    if p1 is not None and e1:
-        ratio = p1 / e1
-        lines.append(f"| First preview of the 1 MB post | {fmt(p1, 's')} | engine from a file: "
-                     f"{fmt(e1, 's')} | {ratio:.2f} | ≤ 0.7 × engine | {'yes' if ratio <= 0.7 else 'no'} |")
+    against("First preview of the 1 MB post", "preview1", "engine1", "engine from a file", 0.7, "engine")
     p20 = median(ours.get("preview20", []))
     if p20 is not None:
         worst = max((r for r in ours.get("preview20_response", []) if r is not None), default=None)
