@@ -45,6 +45,13 @@ def run(s):
     check(shutil.which("setpriv"), "setpriv missing")
     os.chmod(s.tmp, 0o711)  # the users reach their own folders in it
     sm = s.session_manager
+    # The instance the session starts (as root) goes first: otherwise it may
+    # keep the focus, and the window of the user started next never becomes
+    # active.
+    sm.expect("client ")
+    MainWindow.wait(s)
+    s.app.send_signal(signal.SIGKILL)
+    s.wait_exit()
 
     # No home folder at all: no snapshot can be kept, so the logout asks.
     start_as(s, WITHOUT_HOME)
