@@ -5,6 +5,7 @@
 #include "app/errorbox.h"
 #include "app/forms.h"
 #include "app/sessionclient.h"
+#include "app/startupwarmup.h"
 #include "app/termination.h"
 #include "app/tform1.h"
 #include "app/translations.h"
@@ -95,7 +96,12 @@ int main(int argc, char **argv)
         return rc;
 
     SessionClient::replaceToolkitClient();
+    // What the start needs but no window does (the font configuration
+    // above all) is read on another thread while this one connects to the
+    // display.
+    StartUpWarmUp warmUp;
     TApplication app(argc, argv);
+    warmUp.applicationReady();
     // The program's name: the class of its windows (WM_CLASS "plumora",
     // "Plumora", which the desktop entry's StartupWMClass names, so that
     // docks put the windows with the launcher) and its name for screen
@@ -120,6 +126,7 @@ int main(int argc, char **argv)
     // opens it (a failure shows its error box).
     QTimer::singleShot(0, Form1, [file = commandLine.file] { Form1->startUp(file); });
     const int rc = app.exec();
+    warmUp.finish();
     Form1->recovery()->finish();
     delete Form3;
     delete Form2;

@@ -6,6 +6,7 @@
 #include <QIconEngine>
 #include <QImage>
 #include <QImageReader>
+#include <QMutex>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
@@ -13,6 +14,7 @@
 #include <QSvgRenderer>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -62,6 +64,51 @@ QImage readPng(const QString &path)
     reader.setAutoDetectImageFormat(false);
     return reader.read();
 }
+
+// The drawings readPrerenderedImages() has read, by path.
+struct ReadAhead
+{
+    QMutex mutex;
+    QHash<QString, QImage> images;
+};
+
+ReadAhead &readAhead()
+{
+    static ReadAhead r;
+    return r;
+}
+
+// A drawing made beforehand: the one read ahead, or else read now.
+QImage prerenderedImage(const QString &path)
+{
+    {
+        ReadAhead &r = readAhead();
+        const QMutexLocker lock(&r.mutex);
+        if (const auto it = r.images.constFind(path); it != r.images.constEnd())
+            return *it;
+    }
+    return readPng(path);
+}
+
+QString glyphPngPath(const QString &name)
+{
+    return QStringLiteral(":/glyphs/1x/%1.png").arg(name);
+}
+
+QString trayPngPath(int index)
+{
+    return QStringLiteral(":/icons/tray%1.png").arg(index);
+}
+
+// The window icon's drawings made beforehand: the 32x32 256-colour image and
+// the desktop's own renderings of the SVG (data/icons) at the other sizes a
+// window's icon is given in.
+const std::array<std::pair<int, const char *>, 4> kApplicationPngs{{
+    {32, ":/icons/plumora32.png"},
+    {16, ":/icons/plumora16.png"},
+    {64, ":/icons/plumora64.png"},
+    {128, ":/icons/plumora128.png"},
+}};
 
 // An icon drawn from an SVG file when a size is first asked for, at exactly
 // that pixel size (1x, 2x or a fractional screen ratio alike), and kept for
@@ -122,7 +169,7 @@ private:
         if (!m_followsText || ink == QColor(QLatin1String(kGlyphInk)).rgba())
             for (const Prerendered &made : std::as_const(m_prerendered))
                 if (made.pixels == pixels)
-                    pm = QPixmap::fromImage(readPng(made.path));
+                    pm = QPixmap::fromImage(prerenderedImage(made.path));
         if (pm.isNull()) {
             QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
@@ -189,24 +236,37 @@ QIcon glyphIcon(const QString &name, int logicalSize)
     if (grid == 0 || logicalSize <= 0)
         return {};
     return QIcon(new SvgIconEngine(QStringLiteral(":/glyphs/%1.svg").arg(name),
-                                   {{grid, QStringLiteral(":/glyphs/1x/%1.png").arg(name)}}, true));
+                                   {{grid, glyphPngPath(name)}}, true));
 }
 
 QIcon applicationIcon()
 {
-    return QIcon(new SvgIconEngine(QStringLiteral(":/icons/plumora.svg"),
-                                   {{32, QStringLiteral(":/icons/plumora32.png")},
-                                    // The other sizes a window's icon is given in (the
-                                    // desktop's own renderings of the SVG, data/icons).
-                                    {16, QStringLiteral(":/icons/plumora16.png")},
-                                    {64, QStringLiteral(":/icons/plumora64.png")},
-                                    {128, QStringLiteral(":/icons/plumora128.png")}}));
+    QList<Prerendered> made;
+    for (const auto &[pixels, path] : kApplicationPngs)
+        made.push_back({pixels, QLatin1String(path)});
+    return QIcon(new SvgIconEngine(QStringLiteral(":/icons/plumora.svg"), std::move(made)));
 }
 
 QIcon trayImage(int index)
 {
     if (index < 0 || index >= kTrayImageCount)
         return {};
-    return QIcon(new SvgIconEngine(QStringLiteral(":/icons/tray%1.svg").arg(index),
-                                   {{16, QStringLiteral(":/icons/tray%1.png").arg(index)}}));
+    return QIcon(new SvgIconEngine(QStringLiteral(":/icons/tray%1.svg").arg(index), {{16, trayPngPath(index)}}));
+}
+
+void readPrerenderedImages()
+{
+    QStringList paths;
+    for (const GlyphInfo &glyph : kGlyphs)
+        paths << glyphPngPath(QLatin1String(glyph.name));
+    for (const auto &[pixels, path] : kApplicationPngs)
+        paths << QLatin1String(path);
+    for (int i = 0; i < kTrayImageCount; ++i)
+        paths << trayPngPath(i);
+    for (const QString &path : std::as_const(paths)) {
+        QImage image = readPng(path);
+        ReadAhead &r = readAhead();
+        const QMutexLocker lock(&r.mutex);
+        r.images.insert(path, std::move(image));
+    }
 }

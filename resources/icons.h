@@ -79,6 +79,13 @@ QIcon applicationIcon();
 // Null for an index outside 0 .. kTrayImageCount - 1.
 QIcon trayImage(int index);
 
+// Reads every drawing made beforehand (the glyphs at 1x, the window icon's
+// and the tray's images) into memory, where the icons take them from when
+// first shown instead of reading their PNG then. From any thread once the
+// application object exists; an icon shown before this is done reads its
+// own PNG.
+void readPrerenderedImages();
+
 // The contrast ratio of two colours by their relative luminance, from 1
 // (the same) to 21 (black on white).
 double contrastRatio(const QColor &a, const QColor &b);

@@ -11,6 +11,7 @@ PKGS=(
   libqscintilla2-qt6-dev
   patch
   libicu-dev
+  libfontconfig-dev
   # The desktop session's manager (XSMP): the program's client and the
   # end-to-end cases' test manager.
   libsm-dev libice-dev

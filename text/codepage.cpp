@@ -525,6 +525,11 @@ QByteArray fromUnicode(const QString &text, int *changed)
     return out;
 }
 
+void prepare()
+{
+    tables();
+}
+
 bool canEncode(char32_t c)
 {
     if (c < 0x80 || isPlaceholder(c))

@@ -110,6 +110,10 @@ bool canEncode(char32_t c);
 // The CP950 code of c's best-fit form (< 0x100 a single byte), 0 for none.
 std::uint16_t bestFit(char32_t c);
 
+// Builds the conversion tables now, which the first conversion otherwise
+// does (a few milliseconds, through ICU); from any thread, once or more.
+void prepare();
+
 // CP950 byte length of a UTF-8 text whose characters are all representable
 // (the editor's own text). Fast: decides by the UTF-8 sequence length.
 std::int64_t lengthOfUtf8(const char *utf8, std::size_t n);

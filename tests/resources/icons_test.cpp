@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <ostream>
+#include <thread>
 
 // Names the glyph in failure messages.
 void PrintTo(const GlyphInfo &glyph, std::ostream *os)
@@ -309,3 +310,28 @@ TEST(TrayImages, IndexOutOfRangeGivesNullIcon)
 }
 
 } // namespace
+
+// --- drawings read ahead --------------------------------------------------
+
+// The start reads the drawings made beforehand on a thread of its own; every
+// icon then shows its own drawing, as if it had read its PNG itself.
+TEST(ReadAhead, EveryIconShowsItsOwnDrawing)
+{
+    std::thread reader(readPrerenderedImages);
+    reader.join();
+    for (const GlyphInfo &glyph : kGlyphs) {
+        SCOPED_TRACE(glyph.name);
+        const QString name = QLatin1String(glyph.name);
+        EXPECT_EQ(iconImage(glyphIcon(name, glyph.gridSize), glyph.gridSize, 1.0),
+                  argb(QImage(QStringLiteral(":/glyphs/1x/%1.png").arg(name))));
+    }
+    const QIcon application = applicationIcon();
+    for (int size : {16, 32, 64, 128}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(iconImage(application, size, 1.0), argb(QImage(QStringLiteral(":/icons/plumora%1.png").arg(size))));
+    }
+    for (int index = 0; index < kTrayImageCount; ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(iconImage(trayImage(index), 16, 1.0), argb(QImage(QStringLiteral(":/icons/tray%1.png").arg(index))));
+    }
+}
