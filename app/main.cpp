@@ -15,6 +15,7 @@
 #include "preview/tform3.h"
 #include "preview/webbrowser.h"
 #include "resources/icons.h"
+#include "ui/startstyle.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -106,6 +107,7 @@ int main(int argc, char **argv)
     // "Plumora", which the desktop entry's StartupWMClass names, so that
     // docks put the windows with the launcher) and its name for screen
     // readers. The title "Plumora 3.0" is the windows' own.
+    QApplication::setStyle(new StartStyle);
     QApplication::setApplicationName(QStringLiteral("Plumora"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.plumora.Plumora"));
     QApplication::setWindowIcon(applicationIcon());
