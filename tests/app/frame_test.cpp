@@ -1,12 +1,16 @@
 #include "app/errorbox.h"
 #include "support/mainwindow.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QStyleFactory>
 #include <QSignalSpy>
 
 #include <functional>
@@ -130,6 +134,51 @@ TEST_F(Frame, ComboChangeFiresOnEveryEditAndOnAPick)
     spy.clear();
     emit form->ComboBox1->activated(1); // picking the item already shown
     EXPECT_EQ(spy.count(), 1);
+}
+
+// The boxes make their drop-down list only when it first drops; the list is
+// then the one a box made editable the usual way shows, in Fusion (with a
+// scroll bar) and in a style whose lists drop as pop-ups for editable boxes
+// too.
+TEST(ComboList, DropsAsAnEditableBoxsList)
+{
+    class PopUpLists : public QProxyStyle
+    {
+    public:
+        using QProxyStyle::QProxyStyle;
+        int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                      QStyleHintReturn *data) const override
+        {
+            return hint == SH_ComboBox_Popup ? 1 : QProxyStyle::styleHint(hint, option, widget, data);
+        }
+    };
+    const auto dropped = [](QComboBox &box, bool scrollBar) {
+        for (int i = 0; i < 20; ++i)
+            box.addItem(QStringLiteral("項目 %1").arg(i));
+        box.setMaxVisibleItems(8);
+        box.setGeometry(0, 0, 120, 22);
+        box.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
+        box.showPopup();
+        QWidget *list = box.view()->window();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(list));
+        EXPECT_EQ(box.view()->verticalScrollBar()->isVisible(), scrollBar);
+        const QImage image = list->grab().toImage();
+        box.hidePopup();
+        return image;
+    };
+    const QString before = QApplication::style()->name();
+    for (const bool popUps : {false, true}) {
+        SCOPED_TRACE(popUps ? "pop-up lists" : "Fusion");
+        QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+        QApplication::setStyle(popUps ? new PopUpLists(fusion) : fusion);
+        TComboBox ours;
+        QComboBox usual;
+        usual.setEditable(true);
+        // A pop-up list is as long as the items, or scrolls by arrows.
+        EXPECT_EQ(dropped(ours, !popUps), dropped(usual, !popUps));
+    }
+    QApplication::setStyle(QStyleFactory::create(before));
 }
 
 // Every main-menu shortcut reaches its item wherever the focus is.
