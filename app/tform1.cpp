@@ -111,7 +111,13 @@ TForm1::TForm1(Prompter *prompter, QWidget *parent) : QMainWindow(parent)
     StatusPanel0 = new QLabel(StatusBar1);
     StatusPanel0->setFixedWidth(100);
     StatusPanel0->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    StatusPanel0->setFont(QApplication::font("QStatusBar"));
+    // The status bar's own font, with the Ming typeface for the Chinese of
+    // the caret's line and column: the font's own fallbacks would be looked
+    // up (every installed family asked in turn), and chosen by font
+    // matching rather than for Traditional Chinese.
+    QFont statusFont = QApplication::font("QStatusBar");
+    statusFont.setFamilies({statusFont.family(), mingFamily()});
+    StatusPanel0->setFont(statusFont);
     StatusBar1->addWidget(StatusPanel0);
     setStatusBar(StatusBar1);
 
