@@ -151,9 +151,8 @@ TForm1::~TForm1()
 
 void TForm1::setupEditor()
 {
-    Memo1 = new EditorArea(this);
+    Memo1 = new EditorArea(this, mingFont(16));
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setEditorFont(mingFont(16));
     Memo1->setFrameShape(QFrame::StyledPanel);
     Memo1->setFrameShadow(QFrame::Sunken);
     bindEvent(Memo1, &EditorArea::keyUp,

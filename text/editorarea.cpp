@@ -64,7 +64,8 @@ private:
 
 // --- the editor area ------------------------------------------------------------
 
-EditorArea::EditorArea(QWidget *parent) : QFrame(parent), m_view(new EditorView(*this)), m_map(*m_view)
+EditorArea::EditorArea(QWidget *parent, const QFont &font)
+    : QFrame(parent), m_view(new EditorView(*this)), m_map(*m_view)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -72,7 +73,7 @@ EditorArea::EditorArea(QWidget *parent) : QFrame(parent), m_view(new EditorView(
     m_view->setFrameShape(QFrame::NoFrame);
     setFocusProxy(m_view);
     setFocusPolicy(m_view->focusPolicy());
-    configure();
+    configure(font);
     m_map.setListener([this](const PositionMap::Change &change) { onChange(change); });
     m_undo.setTextSource([this](Pos from, Pos to) {
         return SingleStepUndo::Piece{QByteArray(rangePointer(from, to - from), static_cast<qsizetype>(to - from)),
@@ -121,11 +122,18 @@ bool EditorArea::event(QEvent *e)
     return QFrame::event(e);
 }
 
-void EditorArea::configure()
+QFont EditorArea::defaultFont()
 {
+    return QFont(QApplication::font().family(), 12);
+}
+
+void EditorArea::configure(const QFont &font)
+{
+    // The font first: the widget measures its font when it is given its
+    // document, and each font it measures is a font loaded.
+    setEditorFont(font);
     m_view->configurePlainTextBox();
     sci(Sci::SCI_INDICSETSTYLE, kSharedPairIndicator, Sci::INDIC_HIDDEN);
-    setEditorFont(QFont(QApplication::font().family(), 12));
     m_map.rebuild();
 }
 

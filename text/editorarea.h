@@ -67,7 +67,10 @@ public:
     // rows as displayed (differs only while word wrap is on).
     enum class Lines { AsLaidOut, Real };
 
-    explicit EditorArea(QWidget *parent = nullptr);
+    // `font` as setEditorFont() takes it; by default the application's
+    // family at 12 points.
+    explicit EditorArea(QWidget *parent = nullptr, const QFont &font = defaultFont());
+    static QFont defaultFont();
     ~EditorArea() override;
 
     // --- the document's form ----------------------------------------------
@@ -246,7 +249,7 @@ private:
     int docLineCount() const;
     bool endsWithLineBreak() const;
 
-    void configure();
+    void configure(const QFont &font);
     // A character that stands for a pair sharing its character with another
     // pair (cp950::SharedPair) carries an indicator whose value is its pair;
     // the indicator moves with the text as it is edited.
