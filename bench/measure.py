@@ -6,6 +6,8 @@ openbox, runs the programs there with a private HOME, drives them with real X
 input through xdotool, and stops everything by PID. Measured, 5 runs each:
 
   start-up          exec to the main window mapped with its first caption
+                    (as the window manager shows it: its client list asked
+                    every millisecond by an X client of the script's own)
   hostile start     (Plumora) the same with a hostile state folder (a FIFO
                     named like a snapshot, a link to /dev/zero, a folder,
                     2 GB of sparse garbage and a snapshot of a sparse 2 GB
@@ -45,13 +47,15 @@ Plumora runs under C.UTF-8 like the end-to-end tests: it reads CP950 by
 itself.
 
 Prints each figure's median, the ratio to the peer's and the goal, as a
-Markdown table, and the machine. Only the standard library and the X tools
-(Xvfb, openbox, xdotool, xprop, xwininfo, xwd) are used.
+Markdown table, and the machine. Only the standard library, libX11 (through
+ctypes) and the X tools (Xvfb, openbox, xdotool, xprop, xwininfo, xwd) are
+used.
 
     python3 bench/measure.py --program build/bin/plumora --corpus corpus
 """
 
 import argparse
+import ctypes
 import json
 import os
 import platform
@@ -120,6 +124,96 @@ def rss_mb(pid):
     return float("nan")
 
 
+# --- watching the screen without disturbing it ----------------------------------------
+
+class WindowWatch:
+    """An X client of the script's own (libX11 through ctypes), asked in turn
+    about the window manager's client list: which windows a process has
+    mapped, and their titles. Polling with xdotool starts a process every few
+    milliseconds, each one a few milliseconds of CPU: on a 2-core machine that
+    takes a good part of a core from the program whose start is timed."""
+
+    _ANY_TYPE = 0
+    _NORMAL_STATE = 1
+
+    def __init__(self, display):
+        x = ctypes.CDLL("libX11.so.6")
+        c = ctypes
+        x.XOpenDisplay.restype = c.c_void_p
+        x.XOpenDisplay.argtypes = [c.c_char_p]
+        x.XDefaultRootWindow.restype = c.c_ulong
+        x.XDefaultRootWindow.argtypes = [c.c_void_p]
+        x.XInternAtom.restype = c.c_ulong
+        x.XInternAtom.argtypes = [c.c_void_p, c.c_char_p, c.c_int]
+        x.XGetWindowProperty.restype = c.c_int
+        x.XGetWindowProperty.argtypes = [c.c_void_p, c.c_ulong, c.c_ulong, c.c_long, c.c_long, c.c_int, c.c_ulong,
+                                         c.POINTER(c.c_ulong), c.POINTER(c.c_int), c.POINTER(c.c_ulong),
+                                         c.POINTER(c.c_ulong), c.POINTER(c.c_void_p)]
+        x.XFree.argtypes = [c.c_void_p]
+        x.XCloseDisplay.argtypes = [c.c_void_p]
+        # A window gone between two questions is no error of the script's.
+        handler = c.CFUNCTYPE(c.c_int, c.c_void_p, c.c_void_p)(lambda display, event: 0)
+        x.XSetErrorHandler.argtypes = [type(handler)]
+        x.XSetErrorHandler(handler)
+        self._handler = handler
+        self._x = x
+        self._d = x.XOpenDisplay(display.encode())
+        if not self._d:
+            raise Failure(f"cannot open display {display}")
+        self._root = x.XDefaultRootWindow(self._d)
+        self._atoms = {}
+
+    def close(self):
+        if self._d:
+            self._x.XCloseDisplay(self._d)
+            self._d = None
+
+    def _atom(self, name):
+        if name not in self._atoms:
+            self._atoms[name] = self._x.XInternAtom(self._d, name.encode(), 0)
+        return self._atoms[name]
+
+    def _property(self, window, name):
+        """(format, bytes) of a property, or (0, b"") when there is none."""
+        c = ctypes
+        kind, fmt, count, after, data = c.c_ulong(), c.c_int(), c.c_ulong(), c.c_ulong(), c.c_void_p()
+        if self._x.XGetWindowProperty(self._d, window, self._atom(name), 0, 1 << 16, 0, self._ANY_TYPE,
+                                      c.byref(kind), c.byref(fmt), c.byref(count), c.byref(after),
+                                      c.byref(data)) != 0 or not data.value:
+            return 0, b""
+        try:
+            unit = {8: 1, 16: 2, 32: c.sizeof(c.c_long)}.get(fmt.value, 1)
+            return fmt.value, c.string_at(data.value, count.value * unit)
+        finally:
+            self._x.XFree(data)
+
+    def _longs(self, window, name):
+        fmt, raw = self._property(window, name)
+        if fmt != 32:
+            return []
+        size = ctypes.sizeof(ctypes.c_long)
+        return [int.from_bytes(raw[i:i + size], sys.byteorder) for i in range(0, len(raw), size)]
+
+    def title(self, window):
+        fmt, raw = self._property(window, "_NET_WM_NAME")
+        if not raw:
+            fmt, raw = self._property(window, "WM_NAME")
+        return raw.decode("utf-8", "replace")
+
+    def shown(self, pid, title_regex):
+        """The windows of process pid that the window manager shows (in the
+        normal state) with a title matching title_regex."""
+        found = []
+        for window in self._longs(self._root, "_NET_CLIENT_LIST"):
+            if self._longs(window, "_NET_WM_PID")[:1] != [pid]:
+                continue
+            if self._longs(window, "WM_STATE")[:1] != [self._NORMAL_STATE]:
+                continue
+            if re.search(title_regex, self.title(window)):
+                found.append(window)
+        return found
+
+
 # --- one X session ------------------------------------------------------------------
 
 class Session:
@@ -130,11 +224,13 @@ class Session:
         self.procs = []  # (label, Popen), stopped in reverse order
         self.display = None
         self.env = None
+        self.watch = None
 
     def __enter__(self):
         try:
             self._start_x()
             self._start_wm()
+            self.watch = WindowWatch(self.display)
         except BaseException:
             self.close()
             raise
@@ -145,6 +241,9 @@ class Session:
         return False
 
     def close(self):
+        if self.watch:
+            self.watch.close()
+            self.watch = None
         for label, proc in reversed(self.procs):
             self._stop(proc, group=label.startswith("app:"))
         self.procs = []
@@ -285,8 +384,9 @@ class App:
 
     def wait_main(self, title_regex, timeout=60):
         """Seconds from exec to the main window mapped with its caption."""
-        wids = wait_for("the main window", lambda: self.windows(title_regex), timeout, interval=0.005,
-                        alive=self.alive)
+        watch = self.s.watch
+        wids = wait_for("the main window", lambda: watch.shown(self.proc.pid, title_regex), timeout,
+                        interval=0.001, alive=self.alive)
         shown = time.monotonic()
         self.main = wids[0]
         return shown - self.started
@@ -294,9 +394,10 @@ class App:
     def wait_restore_question(self, timeout=60):
         """Seconds from exec until the main window and the restore question
         are both mapped."""
+        watch, pid = self.s.watch, self.proc.pid
         wait_for("the main window and the restore question",
-                 lambda: self.windows("^" + re.escape(UNTITLED) + "$") and self.windows("^" + RESTORE + "$"),
-                 timeout, interval=0.005, alive=self.alive)
+                 lambda: watch.shown(pid, "^" + re.escape(UNTITLED) + "$") and watch.shown(pid, "^" + RESTORE + "$"),
+                 timeout, interval=0.001, alive=self.alive)
         return time.monotonic() - self.started
 
     def settle(self, since, quiet=0.6, timeout=600, include_children=False, ready=None):
