@@ -7,13 +7,13 @@
 #include <QScopeGuard>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFontInfo>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -935,13 +935,27 @@ void EditorArea::paste()
     sci(Sci::SCI_SCROLLCARET);
 }
 
+qreal EditorArea::pointSize(const QFont &font)
+{
+    if (font.pointSizeF() > 0)
+        return font.pointSizeF();
+    // As the font reports it once loaded (QFontInfo), without loading it:
+    // its pixels at the logical resolution of the screens.
+    int dpi = 100;
+    if (QCoreApplication::testAttribute(Qt::AA_Use96Dpi))
+        dpi = 96;
+    else if (const QScreen *screen = QGuiApplication::primaryScreen())
+        dpi = qRound(screen->logicalDotsPerInchY());
+    return font.pixelSize() * 72.0 / dpi;
+}
+
 void EditorArea::setEditorFont(const QFont &font)
 {
     m_font = font;
     m_view->setFont(font);
     // The widget takes sizes in points; a font given in pixels is turned into
     // points at the screen's resolution (16 px at 96 dpi is 12 pt).
-    const qreal points = font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF();
+    const qreal points = pointSize(font);
     const QByteArray family = font.family().toUtf8();
     sci(Sci::SCI_STYLESETFONT, Sci::STYLE_DEFAULT, reinterpret_cast<intptr_t>(family.constData()));
     sci(Sci::SCI_STYLESETSIZEFRACTIONAL, Sci::STYLE_DEFAULT, static_cast<intptr_t>(points * 100 + 0.5));

@@ -71,6 +71,9 @@ public:
     // family at 12 points.
     explicit EditorArea(QWidget *parent = nullptr, const QFont &font = defaultFont());
     static QFont defaultFont();
+    // The size in points the widget is given for `font` (a font given in
+    // pixels at the screen's resolution: 16 px at 96 dpi is 12 pt).
+    static qreal pointSize(const QFont &font);
     ~EditorArea() override;
 
     // --- the document's form ----------------------------------------------
