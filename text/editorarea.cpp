@@ -15,22 +15,58 @@
 #include <QMouseEvent>
 #include <QUrl>
 #include <QScrollBar>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <future>
 #include <limits>
 #include <cstring>
 #include <string.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
 using Sci = QsciScintillaBase;
 
-constexpr std::size_t kLoadChunk = 8u << 20;
-// What goes in between two turns of the event loop while a file loads.
-constexpr std::size_t kLoadSlice = 2u << 20;
+// A file is decoded and given to the widget in parts of this size.
+constexpr std::size_t kLoadPart = 2u << 20;
+// What goes in between two turns of the event loop while a file loads: each
+// turn draws the grown text, which lays out the lines on screen again and
+// costs about as much as taking a part in.
+constexpr std::size_t kLoadSlice = 8u << 20;
 // A line of more bytes than this is laid out a part at a time by the widget.
 constexpr std::int64_t kLongLine = 1 << 20;
+
+// Threads that decode the parts of a file being loaded while the widget
+// takes the part before: one fewer than the processors the program may run
+// on (that one is the widget's), at most three, none on a single processor.
+int loadThreads() { return std::clamp(QThread::idealThreadCount() - 1, 0, 3); }
+
+// One part of a file being loaded and what the widget gets for it.
+struct DecodedPart
+{
+    std::string_view part;
+    bool asIs = false; // a UTF-8 part whose line ends are all CR LF: the widget takes its bytes
+    QByteArray utf8;
+    std::vector<cp950::SharedPair> shared;
+    std::vector<PositionMap::Length> lines; // the lines' CP950 lengths (a Big5 part)
+
+    void decode(bool unicode)
+    {
+        shared.clear();
+        lines.clear();
+        asIs = unicode && docformat::crLfOnly(part);
+        if (asIs)
+            return;
+        if (unicode)
+            utf8 = docformat::withCrLf(part);
+        else
+            cp950::toUtf8Lines(part, utf8, shared, lines);
+    }
+};
 
 // The indicator that marks characters standing for a shared pair.
 constexpr int kSharedPairIndicator = 8; // INDICATOR_CONTAINER: the first for applications
@@ -991,21 +1027,18 @@ void EditorArea::loadText(std::string_view bytes, const DocumentFormat &format, 
         // Room for the whole text (Big5 text grows by half in UTF-8), which
         // the widget takes as it is written.
         sci(Sci::SCI_ALLOCATE, static_cast<uintptr_t>(n + n / 2));
-        const std::size_t chunk = meanwhile ? kLoadSlice : kLoadChunk;
-        std::vector<cp950::SharedPair> shared;
-        QByteArray utf8; // one chunk's, its room kept from chunk to chunk
-        std::vector<PositionMap::Length> lines;
-        // Decode in chunks that end after a line break (or, in one very long
-        // line, on a character boundary), so no more than one chunk of UTF-8
-        // is held besides the widget's own copy.
-        std::size_t start = 0;
-        while (start < n) {
+        const std::size_t chunk = kLoadPart;
+        const bool wide = unicode();
+        // Cut in parts that end after a line break (or, in one very long
+        // line, on a character boundary), so no more than a few parts of
+        // UTF-8 are held besides the widget's own copy.
+        auto partEnd = [&](std::size_t start) {
             std::size_t end = std::min(n, start + chunk);
             if (end < n) {
                 const void *nl = memrchr(data + start, '\n', end - start);
                 if (nl) {
                     end = static_cast<const char *>(nl) - data + 1;
-                } else if (unicode()) {
+                } else if (wide) {
                     while (end > start && (static_cast<unsigned char>(data[end]) & 0xC0) == 0x80)
                         --end;
                     if (data[end - 1] == '\r' && data[end] == '\n')
@@ -1019,35 +1052,59 @@ void EditorArea::loadText(std::string_view bytes, const DocumentFormat &format, 
                         ++end;
                 }
             }
-            shared.clear();
-            const std::string_view part(data + start, end - start);
+            return end;
+        };
+        // The parts are decoded on other threads, a few ahead of the one the
+        // widget takes here, each into a room of its own kept from part to
+        // part. Only the file's bytes are shared, and they stay as they are.
+        const int rooms = loadThreads() + 1;
+        std::vector<DecodedPart> decoded(static_cast<std::size_t>(rooms));
+        std::vector<std::future<void>> pending(decoded.size()); // after `decoded`: gone first, waited for
+        const auto policy = rooms > 1 ? std::launch::async : std::launch::deferred;
+        std::size_t cut = 0; // where the next part to decode starts
+        std::size_t sinceTurn = 0; // bytes taken since the event loop last ran
+        auto decodeNext = [&](std::size_t room) {
+            if (cut >= n)
+                return;
+            DecodedPart &d = decoded[room];
+            const std::size_t end = partEnd(cut);
+            d.part = std::string_view(data + cut, end - cut);
+            cut = end;
+            pending[room] = std::async(policy, [&d, wide] { d.decode(wide); });
+        };
+        for (std::size_t room = 0; room < decoded.size(); ++room)
+            decodeNext(room);
+        for (std::size_t room = 0; pending[room].valid(); room = (room + 1) % decoded.size()) {
+            pending[room].get(); // rethrows what the decoding threw
+            DecodedPart &d = decoded[room];
             const std::int64_t at = utf8Length();
-            if (unicode() && docformat::crLfOnly(part)) {
-                sci(Sci::SCI_APPENDTEXT, part.size(), reinterpret_cast<intptr_t>(part.data()));
-                start = end;
-                if (meanwhile && start < n)
-                    meanwhile();
-                continue;
-            }
-            if (unicode()) {
-                utf8 = docformat::withCrLf(part);
+            if (d.asIs) {
+                sci(Sci::SCI_APPENDTEXT, d.part.size(), reinterpret_cast<intptr_t>(d.part.data()));
             } else {
                 // The decoder counts the lines' CP950 lengths as it goes,
                 // which the position map would otherwise measure again.
-                lines.clear();
-                cp950::toUtf8Lines(part, utf8, shared, lines);
-                if (!utf8.isEmpty())
-                    m_map.expectInsert(utf8.size(), std::move(lines));
+                if (!wide && !d.utf8.isEmpty())
+                    m_map.expectInsert(d.utf8.size(), std::move(d.lines));
+                sci(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(d.utf8.size()),
+                    reinterpret_cast<intptr_t>(d.utf8.constData()));
+                markSharedPairs(at, d.shared);
             }
-            sci(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), reinterpret_cast<intptr_t>(utf8.constData()));
-            markSharedPairs(at, shared);
-            start = end;
-            if (meanwhile && start < n)
+            const bool last = d.part.data() + d.part.size() == data + n;
+            sinceTurn += d.part.size();
+            decodeNext(room);
+            if (meanwhile && !last && sinceTurn >= kLoadSlice) {
                 meanwhile();
+                sinceTurn = 0;
+            }
         }
         m_editPoints.clear();
         sci(Sci::SCI_SETSEL, 0, 0);
     }
+#if defined(__GLIBC__)
+    // The decoding threads' rooms were taken from their own heaps, which keep
+    // freed memory: it goes back to the system now, not with the program.
+    malloc_trim(0);
+#endif
 }
 
 // --- events -----------------------------------------------------------------
