@@ -4,6 +4,7 @@
 #include "document/snapshots.h"
 #include "text/editorarea.h"
 #include "text/errors.h"
+#include "text/prefault.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -78,16 +79,22 @@ void load(EditorArea &editor, const QString &path, const std::function<void()> &
     const auto unmap = qScopeGuard([&] { ::munmap(memory, length); });
     ::madvise(memory, length, MADV_HUGEPAGE);
     char *bytes = static_cast<char *>(memory);
-    for (qint64 at = 0; at < size;) {
-        qint64 got = 0;
-        const qint64 block = std::min(kReadBlock, size - at);
-        if (!fileio::readAllAt(fd.get(), bytes + at, block, at, got) || got < block)
-            throw PlumoraError(cannotOpenMessage(path)); // an I/O error, or the file got shorter
-        at += got;
-        if (testing::afterBlockRead)
-            testing::afterBlockRead(at);
-        if (meanwhile)
-            meanwhile();
+    {
+        // The system clears each page as it is first touched, which costs
+        // more than the read: helpers do that from the second block on,
+        // ahead of the reads.
+        Prefault pages(bytes, static_cast<std::size_t>(size), helperThreads(), static_cast<std::size_t>(kReadBlock));
+        for (qint64 at = 0; at < size;) {
+            qint64 got = 0;
+            const qint64 block = std::min(kReadBlock, size - at);
+            if (!fileio::readAllAt(fd.get(), bytes + at, block, at, got) || got < block)
+                throw PlumoraError(cannotOpenMessage(path)); // an I/O error, or the file got shorter
+            at += got;
+            if (testing::afterBlockRead)
+                testing::afterBlockRead(at);
+            if (meanwhile)
+                meanwhile();
+        }
     }
     fd.reset();
     const std::string_view file(bytes, static_cast<std::size_t>(size));

@@ -2,6 +2,7 @@
 
 #include "text/codepage.h"
 #include "text/editorview.h"
+#include "text/prefault.h"
 
 #include <QApplication>
 #include <QScopeGuard>
@@ -15,7 +16,6 @@
 #include <QMouseEvent>
 #include <QUrl>
 #include <QScrollBar>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -39,11 +39,9 @@ constexpr std::size_t kLoadPart = 2u << 20;
 constexpr std::size_t kLoadSlice = 8u << 20;
 // A line of more bytes than this is laid out a part at a time by the widget.
 constexpr std::int64_t kLongLine = 1 << 20;
-
-// Threads that decode the parts of a file being loaded while the widget
-// takes the part before: one fewer than the processors the program may run
-// on (that one is the widget's), at most three, none on a single processor.
-int loadThreads() { return std::clamp(QThread::idealThreadCount() - 1, 0, 3); }
+// While a file loads, the widget's room is faulted in this far ahead of the
+// text: what is left of it past the end of the text stays untouched.
+constexpr std::size_t kRoomAhead = 8u << 20;
 
 // One part of a file being loaded and what the widget gets for it.
 struct DecodedPart
@@ -1027,6 +1025,9 @@ void EditorArea::loadText(std::string_view bytes, const DocumentFormat &format, 
         // Room for the whole text (Big5 text grows by half in UTF-8), which
         // the widget takes as it is written.
         sci(Sci::SCI_ALLOCATE, static_cast<uintptr_t>(n + n / 2));
+        // The room is fresh memory, whose pages a helper faults in ahead.
+        const auto roomStart = sci(Sci::SCI_GETCHARACTERPOINTER);
+        Prefault widgetRoom(reinterpret_cast<char *>(roomStart), n + n / 2, 1, 0, kRoomAhead);
         const std::size_t chunk = kLoadPart;
         const bool wide = unicode();
         // Cut in parts that end after a line break (or, in one very long
@@ -1057,7 +1058,7 @@ void EditorArea::loadText(std::string_view bytes, const DocumentFormat &format, 
         // The parts are decoded on other threads, a few ahead of the one the
         // widget takes here, each into a room of its own kept from part to
         // part. Only the file's bytes are shared, and they stay as they are.
-        const int rooms = loadThreads() + 1;
+        const int rooms = helperThreads() + 1;
         std::vector<DecodedPart> decoded(static_cast<std::size_t>(rooms));
         std::vector<std::future<void>> pending(decoded.size()); // after `decoded`: gone first, waited for
         const auto policy = rooms > 1 ? std::launch::async : std::launch::deferred;
@@ -1091,12 +1092,18 @@ void EditorArea::loadText(std::string_view bytes, const DocumentFormat &format, 
             }
             const bool last = d.part.data() + d.part.size() == data + n;
             sinceTurn += d.part.size();
+            widgetRoom.wrote(static_cast<std::size_t>(utf8Length()));
             decodeNext(room);
             if (meanwhile && !last && sinceTurn >= kLoadSlice) {
                 meanwhile();
                 sinceTurn = 0;
             }
         }
+        // What the helper faulted in past the end of the text is no text:
+        // it goes back (the widget never reads its room), unless the widget
+        // has moved the text elsewhere meanwhile.
+        if (sci(Sci::SCI_GETCHARACTERPOINTER) == roomStart)
+            widgetRoom.stop(static_cast<std::size_t>(utf8Length()) + 1);
         m_editPoints.clear();
         sci(Sci::SCI_SETSEL, 0, 0);
     }
