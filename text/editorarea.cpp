@@ -50,19 +50,21 @@ struct DecodedPart
     bool asIs = false; // a UTF-8 part whose line ends are all CR LF: the widget takes its bytes
     QByteArray utf8;
     std::vector<cp950::SharedPair> shared;
-    std::vector<PositionMap::Length> lines; // the lines' CP950 lengths (a Big5 part)
+    std::vector<PositionMap::Length> lines; // the lines' lengths, as the position map counts them
 
     void decode(bool unicode)
     {
         shared.clear();
         lines.clear();
         asIs = unicode && docformat::crLfOnly(part);
-        if (asIs)
-            return;
-        if (unicode)
+        if (asIs) {
+            lines = PositionMap::utf8LineLengths(part.data(), part.size());
+        } else if (unicode) {
             utf8 = docformat::withCrLf(part);
-        else
+            lines = PositionMap::utf8LineLengths(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+        } else {
             cp950::toUtf8Lines(part, utf8, shared, lines);
+        }
     }
 };
 
@@ -1079,17 +1081,13 @@ void EditorArea::loadText(std::string_view bytes, const DocumentFormat &format, 
             pending[room].get(); // rethrows what the decoding threw
             DecodedPart &d = decoded[room];
             const std::int64_t at = utf8Length();
-            if (d.asIs) {
-                sci(Sci::SCI_APPENDTEXT, d.part.size(), reinterpret_cast<intptr_t>(d.part.data()));
-            } else {
-                // The decoder counts the lines' CP950 lengths as it goes,
-                // which the position map would otherwise measure again.
-                if (!wide && !d.utf8.isEmpty())
-                    m_map.expectInsert(d.utf8.size(), std::move(d.lines));
-                sci(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(d.utf8.size()),
-                    reinterpret_cast<intptr_t>(d.utf8.constData()));
-                markSharedPairs(at, d.shared);
-            }
+            // The lines' lengths came with the part, measured off this
+            // thread: the position map takes them instead of measuring.
+            const std::string_view in = d.asIs ? d.part : std::string_view(d.utf8.constData(), static_cast<std::size_t>(d.utf8.size()));
+            if (!in.empty())
+                m_map.expectInsert(static_cast<std::int64_t>(in.size()), std::move(d.lines));
+            sci(Sci::SCI_APPENDTEXT, in.size(), reinterpret_cast<intptr_t>(in.data()));
+            markSharedPairs(at, d.shared);
             const bool last = d.part.data() + d.part.size() == data + n;
             sinceTurn += d.part.size();
             widgetRoom.wrote(static_cast<std::size_t>(utf8Length()));
