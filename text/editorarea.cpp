@@ -1080,6 +1080,15 @@ void EditorArea::loadText(std::string_view bytes, const DocumentFormat &format, 
         for (std::size_t room = 0; pending[room].valid(); room = (room + 1) % decoded.size()) {
             pending[room].get(); // rethrows what the decoding threw
             DecodedPart &d = decoded[room];
+            if (d.part.data() == data && d.part.size() < n) {
+                // Room for as many lines as the first part promises, and a
+                // tenth more, so the line tables grow once, not step by step.
+                constexpr unsigned kAllocateLines = 2089; // a message of our build of the widget
+                const double perByte = static_cast<double>(d.lines.size()) / static_cast<double>(d.part.size());
+                const auto expected = static_cast<std::size_t>(perByte * static_cast<double>(n) * 1.1) + 16;
+                m_map.reserveLines(expected);
+                sci(kAllocateLines, expected);
+            }
             const std::int64_t at = utf8Length();
             // The lines' lengths came with the part, measured off this
             // thread: the position map takes them instead of measuring.
