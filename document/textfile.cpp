@@ -98,9 +98,15 @@ void load(EditorArea &editor, const QString &path, const std::function<void()> &
     }
     fd.reset();
     const std::string_view file(bytes, static_cast<std::size_t>(size));
-    const DocumentFormat format = docformat::detect(file);
-    if (format.encoding == Encoding::Utf8) {
-        editor.loadText(file.substr(format.byteOrderMark ? 3 : 0), format, meanwhile);
+    // A UTF-8 file's text past its start is checked by the threads that
+    // prepare its parts for the editor, not in a pass of its own first; a
+    // file that turns out to be no UTF-8 is loaded again, as what it is.
+    const DocumentFormat format = docformat::detectCheckingUtf8Start(file);
+    if (format.encoding == Encoding::Utf8 && format.byteOrderMark) {
+        editor.loadText(file.substr(3), format, meanwhile);
+    } else if (format.encoding == Encoding::Utf8) {
+        if (!editor.loadCheckingUtf8(file, format, meanwhile))
+            editor.loadText(file, docformat::detect(file), meanwhile);
     } else if (format.unicode()) {
         const QByteArray utf8 = docformat::editorBytes(file, format);
         editor.loadText(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), format, meanwhile);

@@ -48,14 +48,16 @@ struct DecodedPart
 {
     std::string_view part;
     bool asIs = false; // a UTF-8 part whose line ends are all CR LF: the widget takes its bytes
+    bool valid = true; // a UTF-8 part that was to be checked is valid UTF-8
     QByteArray utf8;
     std::vector<cp950::SharedPair> shared;
     std::vector<PositionMap::Length> lines; // the lines' lengths, as the position map counts them
 
-    void decode(bool unicode)
+    void decode(bool unicode, bool checkUtf8)
     {
         shared.clear();
         lines.clear();
+        valid = !checkUtf8 || QByteArrayView(part.data(), static_cast<qsizetype>(part.size())).isValidUtf8();
         asIs = unicode && docformat::crLfOnly(part);
         if (asIs) {
             lines = PositionMap::utf8LineLengths(part.data(), part.size());
@@ -1008,6 +1010,17 @@ void EditorArea::loadText(std::string_view bytes, const std::function<void()> &m
 
 void EditorArea::loadText(std::string_view bytes, const DocumentFormat &format, const std::function<void()> &meanwhile)
 {
+    load(bytes, format, meanwhile, false);
+}
+
+bool EditorArea::loadCheckingUtf8(std::string_view bytes, const DocumentFormat &format, const std::function<void()> &meanwhile)
+{
+    return load(bytes, format, meanwhile, format.unicode());
+}
+
+bool EditorArea::load(std::string_view bytes, const DocumentFormat &format, const std::function<void()> &meanwhile, bool checkUtf8)
+{
+    bool valid = true; // what checkUtf8 found
     const char *data = bytes.data();
     const std::size_t n = bytes.size();
     {
@@ -1073,7 +1086,7 @@ void EditorArea::loadText(std::string_view bytes, const DocumentFormat &format, 
             const std::size_t end = partEnd(cut);
             d.part = std::string_view(data + cut, end - cut);
             cut = end;
-            pending[room] = std::async(policy, [&d, wide] { d.decode(wide); });
+            pending[room] = std::async(policy, [&d, wide, checkUtf8] { d.decode(wide, checkUtf8); });
         };
         for (std::size_t room = 0; room < decoded.size(); ++room)
             decodeNext(room);
@@ -1082,13 +1095,16 @@ void EditorArea::loadText(std::string_view bytes, const DocumentFormat &format, 
             DecodedPart &d = decoded[room];
             if (d.part.data() == data && d.part.size() < n) {
                 // Room for as many lines as the first part promises, and a
-                // tenth more, so the line tables grow once, not step by step.
+                // tenth more, so the line tables grow once, not step by step;
+                // but no more than lines of 16 bytes would need, lest a start
+                // of blank lines make room for a hundred times the lines.
                 constexpr unsigned kAllocateLines = 2089; // a message of our build of the widget
                 const double perByte = static_cast<double>(d.lines.size()) / static_cast<double>(d.part.size());
-                const auto expected = static_cast<std::size_t>(perByte * static_cast<double>(n) * 1.1) + 16;
+                const auto expected = std::min(static_cast<std::size_t>(perByte * static_cast<double>(n) * 1.1), n / 16) + 16;
                 m_map.reserveLines(expected);
                 sci(kAllocateLines, expected);
             }
+            valid = valid && d.valid;
             const std::int64_t at = utf8Length();
             // The lines' lengths came with the part, measured off this
             // thread: the position map takes them instead of measuring.
@@ -1119,6 +1135,7 @@ void EditorArea::loadText(std::string_view bytes, const DocumentFormat &format, 
     // freed memory: it goes back to the system now, not with the program.
     malloc_trim(0);
 #endif
+    return valid;
 }
 
 // --- events -----------------------------------------------------------------

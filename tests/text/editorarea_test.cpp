@@ -653,14 +653,18 @@ INSTANTIATE_TEST_SUITE_P(Edits, LoneLeadBytes, ::testing::ValuesIn(kLoneLeadRows
 // promises, count every line whether the rest has more lines or fewer.
 TEST_F(Editor, ALargeTextGoesInPartByPartWithEveryLineCounted)
 {
+    enum Kind { Blank, Short, Long };
     struct Case
     {
-        bool utf8, shortLinesFirst;
+        bool utf8;
+        Kind first, rest;
     };
-    for (const Case c : {Case{false, true}, Case{false, false}, Case{true, true}, Case{true, false}}) {
-        SCOPED_TRACE(testing::Message() << (c.utf8 ? "UTF-8" : "Big5") << (c.shortLinesFirst ? ", short lines first" : ", long lines first"));
+    const Case cases[] = {{false, Short, Long}, {false, Long, Short}, {false, Blank, Long},
+                          {true, Short, Long},  {true, Long, Short},  {true, Blank, Long}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.utf8 ? "UTF-8" : "Big5") << ", lines of kind " << c.first << " then " << c.rest);
         const QByteArray shortLine = c.utf8 ? QStringLiteral("甲a").toUtf8() : big5(QStringLiteral("甲a"));
-        const QByteArray longLine = shortLine.repeated(400);
+        const QByteArray lines[] = {QByteArray(), shortLine, shortLine.repeated(400)};
         // Kept byte for byte in a later part: a shared pair and a lone lead byte.
         const QByteArray odd = c.utf8 ? QStringLiteral("═x").toUtf8() : QByteArray("\xA2\xA4 \x81 x");
         QByteArray text;
@@ -671,11 +675,10 @@ TEST_F(Editor, ALargeTextGoesInPartByPartWithEveryLineCounted)
                 starts.push_back(text.size());
             }
         };
-        add(c.shortLinesFirst ? shortLine : longLine, 3u << 20);
-        add(odd, 0);
+        add(lines[c.first], 3u << 20);
         text += odd + "\r\n";
         starts.push_back(text.size());
-        add(c.shortLinesFirst ? longLine : shortLine, 12u << 20);
+        add(lines[c.rest], 12u << 20);
         const DocumentFormat format = c.utf8 ? DocumentFormat{Encoding::Utf8, false, false} : DocumentFormat{};
         int turns = 0;
         e.loadText(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), format, [&] { ++turns; });
