@@ -15,7 +15,7 @@ namespace {
 
 void BM_Decode_100MB(benchmark::State &state)
 {
-    static const QByteArray file = readCorpus("forum_100MB.big5.txt");
+    const QByteArray file = readCorpus("forum_100MB.big5.txt"); // not kept: the load benchmarks count the memory
     if (file.isEmpty()) {
         state.SkipWithError(kCorpusMissing);
         return;
