@@ -4,6 +4,7 @@
 #include "document/snapshots.h"
 #include "text/editorarea.h"
 #include "text/errors.h"
+#include "text/prefault.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -78,22 +79,34 @@ void load(EditorArea &editor, const QString &path, const std::function<void()> &
     const auto unmap = qScopeGuard([&] { ::munmap(memory, length); });
     ::madvise(memory, length, MADV_HUGEPAGE);
     char *bytes = static_cast<char *>(memory);
-    for (qint64 at = 0; at < size;) {
-        qint64 got = 0;
-        const qint64 block = std::min(kReadBlock, size - at);
-        if (!fileio::readAllAt(fd.get(), bytes + at, block, at, got) || got < block)
-            throw PlumoraError(cannotOpenMessage(path)); // an I/O error, or the file got shorter
-        at += got;
-        if (testing::afterBlockRead)
-            testing::afterBlockRead(at);
-        if (meanwhile)
-            meanwhile();
+    {
+        // The system clears each page as it is first touched, which costs
+        // more than the read: helpers do that from the second block on,
+        // ahead of the reads.
+        Prefault pages(bytes, static_cast<std::size_t>(size), helperThreads(), static_cast<std::size_t>(kReadBlock));
+        for (qint64 at = 0; at < size;) {
+            qint64 got = 0;
+            const qint64 block = std::min(kReadBlock, size - at);
+            if (!fileio::readAllAt(fd.get(), bytes + at, block, at, got) || got < block)
+                throw PlumoraError(cannotOpenMessage(path)); // an I/O error, or the file got shorter
+            at += got;
+            if (testing::afterBlockRead)
+                testing::afterBlockRead(at);
+            if (meanwhile)
+                meanwhile();
+        }
     }
     fd.reset();
     const std::string_view file(bytes, static_cast<std::size_t>(size));
-    const DocumentFormat format = docformat::detect(file);
-    if (format.encoding == Encoding::Utf8) {
-        editor.loadText(file.substr(format.byteOrderMark ? 3 : 0), format, meanwhile);
+    // A UTF-8 file's text past its start is checked by the threads that
+    // prepare its parts for the editor, not in a pass of its own first; a
+    // file that turns out to be no UTF-8 is loaded again, as what it is.
+    const DocumentFormat format = docformat::detectCheckingUtf8Start(file);
+    if (format.encoding == Encoding::Utf8 && format.byteOrderMark) {
+        editor.loadText(file.substr(3), format, meanwhile);
+    } else if (format.encoding == Encoding::Utf8) {
+        if (!editor.loadCheckingUtf8(file, format, meanwhile))
+            editor.loadText(file, docformat::detect(file), meanwhile);
     } else if (format.unicode()) {
         const QByteArray utf8 = docformat::editorBytes(file, format);
         editor.loadText(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), format, meanwhile);

@@ -7,6 +7,7 @@
 #endif
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -271,6 +272,19 @@ inline std::size_t plainAsciiRun(const unsigned char *s, std::size_t i, std::siz
 #endif
 }
 
+// Writes a pair's UTF-8 from the table (bytes in the low three bytes of u,
+// in order): four bytes written, of which the caller keeps u >> 24.
+inline void putPairUtf8(char *o, std::uint32_t u)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(o, &u, 4);
+    } else {
+        o[0] = static_cast<char>(u);
+        o[1] = static_cast<char>(u >> 8);
+        o[2] = static_cast<char>(u >> 16);
+    }
+}
+
 // Decodes into out (its room kept from an earlier call). With lines, also
 // gives the CP950 lengths of the result's lines as lineLengths in the
 // position map counts them: each with its line end, the last one the text
@@ -329,15 +343,32 @@ void decode(std::string_view in, bool normalizeLineEnds, std::vector<SharedPair>
             i += run;
             continue;
         }
+        if (isLeadByte(b) && i + 1 < n) {
+            // A run of double-byte characters (most of a Chinese text), one
+            // table look-up each: a second byte out of the table's span, or
+            // a pair without a character, ends the run, and the full rules
+            // below take it.
+            const std::size_t from = i;
+            while (end - o >= 8 && i + 1 < n && isLeadByte(s[i])) {
+                const unsigned trail = s[i + 1] - 0x40u;
+                if (trail > 0xFE - 0x40u)
+                    break;
+                const std::uint32_t u = t.pairUtf8[static_cast<std::size_t>((s[i] - 0x81) * kTrailSpan) + trail];
+                if (!u)
+                    break;
+                putPairUtf8(o, u);
+                o += u >> 24;
+                i += 2;
+            }
+            if (i != from)
+                continue;
+        }
         if (isLeadByte(b) && i + 1 < n && isTrailByte(s[i + 1])) {
             const std::size_t index = static_cast<std::size_t>((b - 0x81) * kTrailSpan + (s[i + 1] - 0x40));
             const std::uint32_t u = t.pairUtf8[index];
             char16_t sharedChar = 0;
             if (u) {
-                // Three bytes written, one or two of them kept.
-                o[0] = static_cast<char>(u);
-                o[1] = static_cast<char>(u >> 8);
-                o[2] = static_cast<char>(u >> 16);
+                putPairUtf8(o, u);
                 o += u >> 24;
             } else if (shared && (sharedChar = t.shared[index])) {
                 shared->push_back({static_cast<std::size_t>(o - out.data()), static_cast<std::uint16_t>(b << 8 | s[i + 1])});

@@ -62,9 +62,10 @@ bool isUtf16(Encoding e) { return e == Encoding::Utf16LE || e == Encoding::Utf16
 // Whether s is valid UTF-8. A large text is checked in parts side by side:
 // a UTF-8 file is read to its end, and that must cost little next to opening
 // it. Big5 text fails in the first part already, before any thread starts.
+constexpr std::size_t kFirst = 64 * 1024;
+
 bool validUtf8(std::string_view s)
 {
-    constexpr std::size_t kFirst = 64 * 1024;
     constexpr std::size_t kPart = 4u << 20;
     auto valid = [](std::string_view v) { return QByteArrayView(v.data(), static_cast<qsizetype>(v.size())).isValidUtf8(); };
     if (s.size() <= 2 * kPart)
@@ -100,9 +101,9 @@ bool validUtf8(std::string_view s)
     return std::all_of(ok.begin(), ok.end(), [](char v) { return v != 0; });
 }
 
-} // namespace
-
-DocumentFormat detect(std::string_view bytes)
+// detect(), with isUtf8 telling whether the text from its first byte
+// outside ASCII on is UTF-8.
+DocumentFormat detectWith(std::string_view bytes, bool (*isUtf8)(std::string_view))
 {
     DocumentFormat f;
     if (startsWith(bytes, kUtf8Mark)) {
@@ -118,7 +119,7 @@ DocumentFormat detect(std::string_view bytes)
         // Big5 text is no valid UTF-8 from its first Chinese character on,
         // so only a UTF-8 file is read to its end here.
         const std::size_t first = firstNonAscii(bytes);
-        if (first == bytes.size() || !validUtf8(bytes.substr(first)))
+        if (first == bytes.size() || !isUtf8(bytes.substr(first)))
             return f;
         f.encoding = Encoding::Utf8;
     }
@@ -129,6 +130,20 @@ DocumentFormat detect(std::string_view bytes)
         f.lfLineEnds = lfOnly(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     }
     return f;
+}
+
+} // namespace
+
+DocumentFormat detect(std::string_view bytes) { return detectWith(bytes, validUtf8); }
+
+DocumentFormat detectCheckingUtf8Start(std::string_view bytes)
+{
+    return detectWith(bytes, [](std::string_view s) {
+        std::size_t start = std::min(s.size(), kFirst);
+        while (start < s.size() && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && start < kFirst + 3)
+            ++start; // the start ends before a character
+        return QByteArrayView(s.data(), static_cast<qsizetype>(start)).isValidUtf8();
+    });
 }
 
 bool looksBinary(std::string_view start)

@@ -34,6 +34,10 @@ constexpr std::size_t kSniffBytes = 64 * 1024;
 // one multi-byte character, is UTF-8; a UTF-16 mark is UTF-16; everything
 // else is Big5. Lines end in LF when the text has LF line ends and no CR.
 DocumentFormat detect(std::string_view bytes);
+// detect() for a loader that checks the UTF-8 itself as it goes: a text
+// whose start (the first part validUtf8 checks alone) is UTF-8 is taken for
+// UTF-8. If the rest is not, detect() is the answer.
+DocumentFormat detectCheckingUtf8Start(std::string_view bytes);
 
 // Whether the start of a file (up to kSniffBytes) holds what no text file
 // does: NUL bytes (outside UTF-16), or many control bytes and bytes that

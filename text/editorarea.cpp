@@ -2,6 +2,7 @@
 
 #include "text/codepage.h"
 #include "text/editorview.h"
+#include "text/prefault.h"
 
 #include <QApplication>
 #include <QScopeGuard>
@@ -18,19 +19,56 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <future>
 #include <limits>
 #include <cstring>
 #include <string.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
 using Sci = QsciScintillaBase;
 
-constexpr std::size_t kLoadChunk = 8u << 20;
-// What goes in between two turns of the event loop while a file loads.
-constexpr std::size_t kLoadSlice = 2u << 20;
+// A file is decoded and given to the widget in parts of this size.
+constexpr std::size_t kLoadPart = 2u << 20;
+// What goes in between two turns of the event loop while a file loads: each
+// turn draws the grown text, which lays out the lines on screen again and
+// costs about as much as taking a part in.
+constexpr std::size_t kLoadSlice = 8u << 20;
 // A line of more bytes than this is laid out a part at a time by the widget.
 constexpr std::int64_t kLongLine = 1 << 20;
+// While a file loads, the widget's room is faulted in this far ahead of the
+// text: what is left of it past the end of the text stays untouched.
+constexpr std::size_t kRoomAhead = 8u << 20;
+
+// One part of a file being loaded and what the widget gets for it.
+struct DecodedPart
+{
+    std::string_view part;
+    bool asIs = false; // a UTF-8 part whose line ends are all CR LF: the widget takes its bytes
+    bool valid = true; // a UTF-8 part that was to be checked is valid UTF-8
+    QByteArray utf8;
+    std::vector<cp950::SharedPair> shared;
+    std::vector<PositionMap::Length> lines; // the lines' lengths, as the position map counts them
+
+    void decode(bool unicode, bool checkUtf8)
+    {
+        shared.clear();
+        lines.clear();
+        valid = !checkUtf8 || QByteArrayView(part.data(), static_cast<qsizetype>(part.size())).isValidUtf8();
+        asIs = unicode && docformat::crLfOnly(part);
+        if (asIs) {
+            lines = PositionMap::utf8LineLengths(part.data(), part.size());
+        } else if (unicode) {
+            utf8 = docformat::withCrLf(part);
+            lines = PositionMap::utf8LineLengths(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+        } else {
+            cp950::toUtf8Lines(part, utf8, shared, lines);
+        }
+    }
+};
 
 // The indicator that marks characters standing for a shared pair.
 constexpr int kSharedPairIndicator = 8; // INDICATOR_CONTAINER: the first for applications
@@ -994,6 +1032,17 @@ void EditorArea::loadText(std::string_view bytes, const std::function<void()> &m
 
 void EditorArea::loadText(std::string_view bytes, const DocumentFormat &format, const std::function<void()> &meanwhile)
 {
+    load(bytes, format, meanwhile, false);
+}
+
+bool EditorArea::loadCheckingUtf8(std::string_view bytes, const DocumentFormat &format, const std::function<void()> &meanwhile)
+{
+    return load(bytes, format, meanwhile, format.unicode());
+}
+
+bool EditorArea::load(std::string_view bytes, const DocumentFormat &format, const std::function<void()> &meanwhile, bool checkUtf8)
+{
+    bool valid = true; // what checkUtf8 found
     const char *data = bytes.data();
     const std::size_t n = bytes.size();
     {
@@ -1013,21 +1062,21 @@ void EditorArea::loadText(std::string_view bytes, const DocumentFormat &format, 
         // Room for the whole text (Big5 text grows by half in UTF-8), which
         // the widget takes as it is written.
         sci(Sci::SCI_ALLOCATE, static_cast<uintptr_t>(n + n / 2));
-        const std::size_t chunk = meanwhile ? kLoadSlice : kLoadChunk;
-        std::vector<cp950::SharedPair> shared;
-        QByteArray utf8; // one chunk's, its room kept from chunk to chunk
-        std::vector<PositionMap::Length> lines;
-        // Decode in chunks that end after a line break (or, in one very long
-        // line, on a character boundary), so no more than one chunk of UTF-8
-        // is held besides the widget's own copy.
-        std::size_t start = 0;
-        while (start < n) {
+        // The room is fresh memory, whose pages a helper faults in ahead.
+        const auto roomStart = sci(Sci::SCI_GETCHARACTERPOINTER);
+        Prefault widgetRoom(reinterpret_cast<char *>(roomStart), n + n / 2, 1, 0, kRoomAhead);
+        const std::size_t chunk = kLoadPart;
+        const bool wide = unicode();
+        // Cut in parts that end after a line break (or, in one very long
+        // line, on a character boundary), so no more than a few parts of
+        // UTF-8 are held besides the widget's own copy.
+        auto partEnd = [&](std::size_t start) {
             std::size_t end = std::min(n, start + chunk);
             if (end < n) {
                 const void *nl = memrchr(data + start, '\n', end - start);
                 if (nl) {
                     end = static_cast<const char *>(nl) - data + 1;
-                } else if (unicode()) {
+                } else if (wide) {
                     while (end > start && (static_cast<unsigned char>(data[end]) & 0xC0) == 0x80)
                         --end;
                     if (data[end - 1] == '\r' && data[end] == '\n')
@@ -1041,35 +1090,74 @@ void EditorArea::loadText(std::string_view bytes, const DocumentFormat &format, 
                         ++end;
                 }
             }
-            shared.clear();
-            const std::string_view part(data + start, end - start);
+            return end;
+        };
+        // The parts are decoded on other threads, a few ahead of the one the
+        // widget takes here, each into a room of its own kept from part to
+        // part. Only the file's bytes are shared, and they stay as they are.
+        const int rooms = helperThreads() + 1;
+        std::vector<DecodedPart> decoded(static_cast<std::size_t>(rooms));
+        std::vector<std::future<void>> pending(decoded.size()); // after `decoded`: gone first, waited for
+        const auto policy = rooms > 1 ? std::launch::async : std::launch::deferred;
+        std::size_t cut = 0; // where the next part to decode starts
+        std::size_t sinceTurn = 0; // bytes taken since the event loop last ran
+        auto decodeNext = [&](std::size_t room) {
+            if (cut >= n)
+                return;
+            DecodedPart &d = decoded[room];
+            const std::size_t end = partEnd(cut);
+            d.part = std::string_view(data + cut, end - cut);
+            cut = end;
+            pending[room] = std::async(policy, [&d, wide, checkUtf8] { d.decode(wide, checkUtf8); });
+        };
+        for (std::size_t room = 0; room < decoded.size(); ++room)
+            decodeNext(room);
+        for (std::size_t room = 0; pending[room].valid(); room = (room + 1) % decoded.size()) {
+            pending[room].get(); // rethrows what the decoding threw
+            DecodedPart &d = decoded[room];
+            if (d.part.data() == data && d.part.size() < n) {
+                // Room for as many lines as the first part promises, and a
+                // tenth more, so the line tables grow once, not step by step;
+                // but no more than lines of 16 bytes would need, lest a start
+                // of blank lines make room for a hundred times the lines.
+                constexpr unsigned kAllocateLines = 2089; // a message of our build of the widget
+                const double perByte = static_cast<double>(d.lines.size()) / static_cast<double>(d.part.size());
+                const auto expected = std::min(static_cast<std::size_t>(perByte * static_cast<double>(n) * 1.1), n / 16) + 16;
+                m_map.reserveLines(expected);
+                sci(kAllocateLines, expected);
+            }
+            valid = valid && d.valid;
             const std::int64_t at = utf8Length();
-            if (unicode() && docformat::crLfOnly(part)) {
-                sci(Sci::SCI_APPENDTEXT, part.size(), reinterpret_cast<intptr_t>(part.data()));
-                start = end;
-                if (meanwhile && start < n)
-                    meanwhile();
-                continue;
-            }
-            if (unicode()) {
-                utf8 = docformat::withCrLf(part);
-            } else {
-                // The decoder counts the lines' CP950 lengths as it goes,
-                // which the position map would otherwise measure again.
-                lines.clear();
-                cp950::toUtf8Lines(part, utf8, shared, lines);
-                if (!utf8.isEmpty())
-                    m_map.expectInsert(utf8.size(), std::move(lines));
-            }
-            sci(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), reinterpret_cast<intptr_t>(utf8.constData()));
-            markSharedPairs(at, shared);
-            start = end;
-            if (meanwhile && start < n)
+            // The lines' lengths came with the part, measured off this
+            // thread: the position map takes them instead of measuring.
+            const std::string_view in = d.asIs ? d.part : std::string_view(d.utf8.constData(), static_cast<std::size_t>(d.utf8.size()));
+            if (!in.empty())
+                m_map.expectInsert(static_cast<std::int64_t>(in.size()), std::move(d.lines));
+            sci(Sci::SCI_APPENDTEXT, in.size(), reinterpret_cast<intptr_t>(in.data()));
+            markSharedPairs(at, d.shared);
+            const bool last = d.part.data() + d.part.size() == data + n;
+            sinceTurn += d.part.size();
+            widgetRoom.wrote(static_cast<std::size_t>(utf8Length()));
+            decodeNext(room);
+            if (meanwhile && !last && sinceTurn >= kLoadSlice) {
                 meanwhile();
+                sinceTurn = 0;
+            }
         }
+        // What the helper faulted in past the end of the text is no text:
+        // it goes back (the widget never reads its room), unless the widget
+        // has moved the text elsewhere meanwhile.
+        if (sci(Sci::SCI_GETCHARACTERPOINTER) == roomStart)
+            widgetRoom.stop(static_cast<std::size_t>(utf8Length()) + 1);
         m_editPoints.clear();
         sci(Sci::SCI_SETSEL, 0, 0);
     }
+#if defined(__GLIBC__)
+    // The decoding threads' rooms were taken from their own heaps, which keep
+    // freed memory: it goes back to the system now, not with the program.
+    malloc_trim(0);
+#endif
+    return valid;
 }
 
 // --- events -----------------------------------------------------------------

@@ -177,6 +177,11 @@ public:
     // The same for a document of the given form: bytes are its text in CP950
     // or UTF-8 (docformat::editorBytes), its line ends still as in the file.
     void loadText(std::string_view bytes, const DocumentFormat &format, const std::function<void()> &meanwhile = {});
+    // loadText of a UTF-8 document's bytes of which only the start has been
+    // found valid (docformat::detectCheckingUtf8Start): the rest is checked
+    // as it is decoded. False when it is not all valid UTF-8; the text is
+    // then loaded all the same, for the caller to load again as what it is.
+    bool loadCheckingUtf8(std::string_view bytes, const DocumentFormat &format, const std::function<void()> &meanwhile = {});
     bool isLoading() const { return m_loading; }
 
     // How many bytes of a very long line are laid out at a time: the rest
@@ -246,6 +251,7 @@ private:
     // RAII marker for changes made by the program itself (no undo record).
     class ProgramChange;
 
+    bool load(std::string_view bytes, const DocumentFormat &format, const std::function<void()> &meanwhile, bool checkUtf8);
     intptr_t sci(unsigned msg, uintptr_t w = 0, intptr_t l = 0) const;
     const char *rangePointer(std::int64_t utf8Pos, std::int64_t len) const;
     std::int64_t utf8LineStart(int docLine) const;

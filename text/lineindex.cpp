@@ -93,6 +93,12 @@ void LineIndex::insertLines(int line, const std::vector<Length> &lengths)
         m_top *= 2;
 }
 
+void LineIndex::reserve(std::size_t lines)
+{
+    m_len.reserve(lines);
+    m_tree.reserve(lines);
+}
+
 void LineIndex::removeLines(int line, int count)
 {
     if (count <= 0)

@@ -7,6 +7,7 @@
 // except for lines added at the end, which cost only their own nodes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,6 +34,8 @@ public:
     // Inserts `lengths` as new lines before `line`.
     void insertLines(int line, const std::vector<Length> &lengths);
     void removeLines(int line, int count);
+    // Room for this many lines, so that lines added at the end move nothing.
+    void reserve(std::size_t lines);
 
 private:
     void rebuild();

@@ -76,6 +76,8 @@ void PositionMap::rebuild()
     m_index.assign(lineLengths(m_unicode, n ? m_buffer.range(0, n) : "", static_cast<std::size_t>(n)));
 }
 
+std::vector<Length> PositionMap::utf8LineLengths(const char *utf8, std::size_t n) { return lineLengths(true, utf8, n); }
+
 void PositionMap::expectInsert(std::int64_t length, std::vector<Length> lines)
 {
     m_expectedLength = length;

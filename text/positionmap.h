@@ -63,6 +63,11 @@ public:
     // measure them again. Used by the next aboutToInsert of `length` bytes,
     // forgotten by any other announcement.
     void expectInsert(std::int64_t length, std::vector<Length> lines);
+    // The lengths expectInsert takes, of the lines of a UTF-8 text (the
+    // widget's) in a UTF-8 document: safe on any thread.
+    static std::vector<Length> utf8LineLengths(const char *utf8, std::size_t n);
+    // Room for a text of about this many lines (a file about to be loaded).
+    void reserveLines(std::size_t lines) { m_index.reserve(lines); }
     // Brings the map up to date with the change announced last.
     void catchUp() const;
     // Reads the whole text afresh (nothing announced may be pending).

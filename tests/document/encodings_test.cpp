@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -152,24 +153,40 @@ TEST(Encodings, TheCPythonPairShowsTheSameText)
 }
 
 // A large file is read to its end, in parts: one bad byte anywhere, or at
-// the edge of a part, makes it Big5.
+// the edge of a part, makes it Big5. Opened, it is Big5 too, byte for byte,
+// though the load checks all but its start only as it goes.
 TEST(Encodings, ALargeFileIsUtf8OnlyIfValidToItsEnd)
 {
     const QByteArray big = QStringLiteral("中\U0001F600é x\r\n").toUtf8().repeated(1 << 20); // 13 MB
     auto detect = [](const QByteArray &b) {
         return docformat::detect(std::string_view(b.constData(), static_cast<std::size_t>(b.size()))).encoding;
     };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.txt");
+    EditorArea e;
+    auto opened = [&](const QByteArray &b) {
+        writeFile(path, b);
+        textfile::load(e, path);
+        const QByteArray saved = textfile::savedBytes(e);
+        EXPECT_TRUE(saved == b) << "first difference at " << (std::mismatch(saved.begin(), saved.end(), b.begin(), b.end()).first - saved.begin()) << " of " << b.size() << ", saved " << saved.size();
+        return e.format().encoding;
+    };
     EXPECT_EQ(detect(big), Encoding::Utf8);
-    for (const qsizetype at : {qsizetype(70000), big.size() / 3, big.size() / 2 + 1, big.size() - 1}) {
-        QByteArray bad = big;
-        bad[at] = '\xFF';
-        EXPECT_EQ(detect(bad), Encoding::Big5) << at;
+    EXPECT_EQ(opened(big), Encoding::Utf8);
+    std::vector<QByteArray> bad;
+    for (const qsizetype at : {qsizetype(70000), big.size() / 3, big.size() / 2 + 1, big.size() - 3}) {
+        bad.push_back(big);
+        bad.back()[at] = '\xFF';
     }
     // Continuation bytes where a part would begin.
-    QByteArray cut = big;
+    bad.push_back(big);
     for (qsizetype i = big.size() / 2 - 8; i < big.size() / 2 + 8; ++i)
-        cut[i] = '\x80';
-    EXPECT_EQ(detect(cut), Encoding::Big5);
+        bad.back()[i] = '\x80';
+    for (const QByteArray &b : bad) {
+        const qsizetype at = std::mismatch(b.begin(), b.end(), big.begin()).first - b.begin();
+        EXPECT_EQ(detect(b), Encoding::Big5) << at;
+        EXPECT_EQ(opened(b), Encoding::Big5) << at;
+    }
 }
 
 TEST(Encodings, BinaryLooks)

@@ -35,10 +35,12 @@ TEST(CodePage, CharactersOutsideCp950BecomeQuestionMarks)
 TEST(CodePage, AnyBytesSurviveTheRoundTrip)
 {
     std::mt19937 rng(950);
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 40; ++round) {
         QByteArray bytes(4096, '\0');
-        for (char &c : bytes)
-            c = static_cast<char>(rng());
+        // Any bytes, and (every other round) long runs of double-byte
+        // characters: a lead byte, then mostly a second byte.
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>(round % 2 == 0 ? rng() : i % 2 == 0 ? 0x81 + rng() % 0x7E : rng() % 8 ? 0x40 + rng() % 0xBF : rng());
         const QByteArray utf8 = toUtf8(std::string_view(bytes.constData(), bytes.size()));
         EXPECT_EQ(fromUtf8(std::string_view(utf8.constData(), utf8.size())), bytes);
         EXPECT_EQ(lengthOfUtf8(utf8.constData(), utf8.size()), bytes.size());
@@ -137,10 +139,20 @@ TEST(CodePage, DecodingInOneGoMatchesCharacterByCharacter)
         std::vector<std::string> pieces;
         const int count = static_cast<int>(rng() % 12);
         for (int k = 0; k < count; ++k) {
-            if (rng() % 2) {
+            const unsigned kind = rng() % 3;
+            if (kind == 0) {
                 std::string run(rng() % 41, 'x');
                 for (char &c : run)
                     c = static_cast<char>(0x20 + rng() % 0x5F);
+                pieces.push_back(run);
+            } else if (kind == 1) {
+                // A run of lead bytes each followed by any byte: characters,
+                // undefined and shared pairs, and second bytes that are none.
+                std::string run;
+                for (unsigned m = rng() % 60; m > 0; --m) {
+                    run += static_cast<char>(0x81 + rng() % 0x7E);
+                    run += static_cast<char>(rng() % 4 ? 0x40 + rng() % 0xBF : rng() % 0x100);
+                }
                 pieces.push_back(run);
             } else {
                 pieces.push_back(others[rng() % others.size()]);

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -646,3 +647,52 @@ TEST_P(LoneLeadBytes, TheScreenShowsWhatTheBytesRead)
 
 INSTANTIATE_TEST_SUITE_P(Edits, LoneLeadBytes, ::testing::ValuesIn(kLoneLeadRows),
                          [](const ::testing::TestParamInfo<LoneLeadRow> &info) { return std::string(info.param.name); });
+
+// A text loaded in many parts, decoded side by side: the parts go in in
+// order, and the line tables, whose room is made from what the first part
+// promises, count every line whether the rest has more lines or fewer.
+TEST_F(Editor, ALargeTextGoesInPartByPartWithEveryLineCounted)
+{
+    enum Kind { Blank, Short, Long };
+    struct Case
+    {
+        bool utf8;
+        Kind first, rest;
+    };
+    const Case cases[] = {{false, Short, Long}, {false, Long, Short}, {false, Blank, Long},
+                          {true, Short, Long},  {true, Long, Short},  {true, Blank, Long}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.utf8 ? "UTF-8" : "Big5") << ", lines of kind " << c.first << " then " << c.rest);
+        const QByteArray shortLine = c.utf8 ? QStringLiteral("甲a").toUtf8() : big5(QStringLiteral("甲a"));
+        const QByteArray lines[] = {QByteArray(), shortLine, shortLine.repeated(400)};
+        // Kept byte for byte in a later part: a shared pair and a lone lead byte.
+        const QByteArray odd = c.utf8 ? QStringLiteral("═x").toUtf8() : QByteArray("\xA2\xA4 \x81 x");
+        QByteArray text;
+        std::vector<EditorArea::Pos> starts{0};
+        auto add = [&](const QByteArray &line, std::size_t until) {
+            while (static_cast<std::size_t>(text.size()) < until) {
+                text += line + "\r\n";
+                starts.push_back(text.size());
+            }
+        };
+        add(lines[c.first], 3u << 20);
+        text += odd + "\r\n";
+        starts.push_back(text.size());
+        add(lines[c.rest], 12u << 20);
+        const DocumentFormat format = c.utf8 ? DocumentFormat{Encoding::Utf8, false, false} : DocumentFormat{};
+        int turns = 0;
+        e.loadText(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), format, [&] { ++turns; });
+        EXPECT_GT(turns, 0);
+        ASSERT_EQ(e.text(), text);
+        EXPECT_EQ(e.lineCount(), static_cast<int>(starts.size()) - 1); // the empty line after the last line end is none
+        int wrong = 0, firstWrong = -1;
+        for (int k = 0; k < static_cast<int>(starts.size()); ++k) {
+            if (e.lineStart(k) != starts[k] && wrong++ == 0)
+                firstWrong = k;
+        }
+        EXPECT_EQ(wrong, 0) << "first at line " << firstWrong;
+        const int oddLine = static_cast<int>(std::find(starts.begin(), starts.end(), text.indexOf(odd)) - starts.begin());
+        EXPECT_EQ(e.line(oddLine), odd);
+        EXPECT_EQ(e.lineFromPosition(text.size() - 3), static_cast<int>(starts.size()) - 2);
+    }
+}
