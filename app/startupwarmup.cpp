@@ -14,21 +14,23 @@ StartUpWarmUp::~StartUpWarmUp()
     finish();
 }
 
-void StartUpWarmUp::applicationReady()
+void StartUpWarmUp::release()
 {
     if (!m_released) {
         m_released = true;
         m_application.count_down();
     }
+}
+
+void StartUpWarmUp::applicationReady()
+{
+    release();
     m_fontsRead.wait();
 }
 
 void StartUpWarmUp::finish()
 {
-    if (!m_released) {
-        m_released = true;
-        m_application.count_down();
-    }
+    release(); // a thread still waiting for the application goes on, and ends
     if (m_thread.joinable())
         m_thread.join();
 }

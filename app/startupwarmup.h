@@ -25,6 +25,7 @@ public:
 
 private:
     void run();
+    void release();
 
     std::latch m_fontsRead{1};
     std::latch m_application{1};

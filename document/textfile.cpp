@@ -106,7 +106,7 @@ void load(EditorArea &editor, const QString &path, const std::function<void()> &
         editor.loadText(file.substr(3), format, meanwhile);
     } else if (format.encoding == Encoding::Utf8) {
         if (!editor.loadCheckingUtf8(file, format, meanwhile))
-            editor.loadText(file, docformat::detect(file), meanwhile);
+            editor.loadText(file, DocumentFormat{}, meanwhile); // no UTF-8, so Big5
     } else if (format.unicode()) {
         const QByteArray utf8 = docformat::editorBytes(file, format);
         editor.loadText(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), format, meanwhile);

@@ -365,12 +365,9 @@ void decode(std::string_view in, bool normalizeLineEnds, std::vector<SharedPair>
         }
         if (isLeadByte(b) && i + 1 < n && isTrailByte(s[i + 1])) {
             const std::size_t index = static_cast<std::size_t>((b - 0x81) * kTrailSpan + (s[i + 1] - 0x40));
-            const std::uint32_t u = t.pairUtf8[index];
+            // A pair with a character of its own was taken by the run above.
             char16_t sharedChar = 0;
-            if (u) {
-                putPairUtf8(o, u);
-                o += u >> 24;
-            } else if (shared && (sharedChar = t.shared[index])) {
+            if (shared && (sharedChar = t.shared[index])) {
                 shared->push_back({static_cast<std::size_t>(o - out.data()), static_cast<std::uint16_t>(b << 8 | s[i + 1])});
                 o = putUtf8(o, sharedChar);
             } else {

@@ -36,7 +36,7 @@ constexpr std::size_t kSniffBytes = 64 * 1024;
 DocumentFormat detect(std::string_view bytes);
 // detect() for a loader that checks the UTF-8 itself as it goes: a text
 // whose start (the first part validUtf8 checks alone) is UTF-8 is taken for
-// UTF-8. If the rest is not, detect() is the answer.
+// UTF-8. If the rest is not, the text is Big5 (as detect() would say).
 DocumentFormat detectCheckingUtf8Start(std::string_view bytes);
 
 // Whether the start of a file (up to kSniffBytes) holds what no text file

@@ -1065,13 +1065,12 @@ bool EditorArea::load(std::string_view bytes, const DocumentFormat &format, cons
         // The room is fresh memory, whose pages a helper faults in ahead.
         const auto roomStart = sci(Sci::SCI_GETCHARACTERPOINTER);
         Prefault widgetRoom(reinterpret_cast<char *>(roomStart), n + n / 2, 1, 0, kRoomAhead);
-        const std::size_t chunk = kLoadPart;
         const bool wide = unicode();
         // Cut in parts that end after a line break (or, in one very long
         // line, on a character boundary), so no more than a few parts of
         // UTF-8 are held besides the widget's own copy.
         auto partEnd = [&](std::size_t start) {
-            std::size_t end = std::min(n, start + chunk);
+            std::size_t end = std::min(n, start + kLoadPart);
             if (end < n) {
                 const void *nl = memrchr(data + start, '\n', end - start);
                 if (nl) {

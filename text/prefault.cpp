@@ -57,13 +57,13 @@ void Prefault::stop(std::size_t unused)
     const bool helped = !m_helpers.empty();
     stop();
     m_helpers.clear();
-    // However far the helpers got: pages they never reached cost nothing.
-    const std::size_t reached = m_length;
+    // To the end, however far the helpers got: pages they never reached
+    // cost nothing.
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const auto start = reinterpret_cast<std::uintptr_t>(m_begin);
     const std::size_t from = static_cast<std::size_t>((start + unused + page - 1) / page * page - start);
-    if (helped && from < reached)
-        ::madvise(m_begin + from, reached - from, MADV_DONTNEED);
+    if (helped && from < m_length)
+        ::madvise(m_begin + from, m_length - from, MADV_DONTNEED);
 }
 
 void Prefault::wrote(std::size_t upTo)
