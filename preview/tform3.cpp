@@ -79,7 +79,6 @@ bool TForm3::event(QEvent *event)
                 QTimer::singleShot(0, this, [this, corner] { keepFrameAt(*corner, 0); });
             } else {
                 // Made anew before its first frame was known: centred afresh.
-                m_centring.forgetAssumedFrame();
                 m_centring.correctOnceFramed();
             }
         }

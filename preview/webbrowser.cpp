@@ -41,8 +41,11 @@ BrowserEngine *browserEngine()
             continue;
         }
         engine = qobject_cast<BrowserEngine *>(root);
-        if (engine)
+        if (engine) {
+            if (previewComposesInSoftware())
+                engine->composeInSoftware();
             return engine;
+        }
         errors << QStringLiteral("%1 is not the preview engine").arg(loader.fileName());
         loader.unload();
     }
@@ -85,11 +88,12 @@ QOpenGLContext *g_madeShareContext = nullptr;
 bool shareContextMade()
 {
     static BackgroundJob job;
+    previewComposesInSoftware(); // asks the display from this thread, once
     return job.done([] { g_madeShareContext = makeShareContext(); });
 }
 
-// The engine's libraries, loaded once the share context is in place (the
-// engine looks for it as it is loaded). Loading the plugin afterwards finds
+// The engine's libraries, loaded once the share context is in place, if the
+// engine uses one (the engine looks for it as it is loaded). Loading the plugin afterwards finds
 // them in place.
 bool engineLibraryMapped()
 {

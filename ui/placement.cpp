@@ -27,8 +27,7 @@ QPoint centredFrameCorner(const QSize &client, const QMargins &frame)
 
 void DesktopCentring::place()
 {
-    m_assumed = borrowedFrame();
-    m_window.move(centredFrameCorner(m_window.size(), m_assumed));
+    m_window.move(centredFrameCorner(m_window.size(), borrowedFrame()));
 }
 
 void DesktopCentring::correctOnceFramed()
@@ -44,6 +43,11 @@ void DesktopCentring::correct(int attempt)
         QTimer::singleShot(20, &m_window, [this, attempt] { correct(attempt + 1); });
         return;
     }
-    if (frame != m_assumed && m_window.isVisible())
-        m_window.move(centredFrameCorner(m_window.size(), frame));
+    if (!m_window.isVisible())
+        return;
+    // Where the frame is, not where it was asked to be: a window that was
+    // not framed yet may have been put there by its client area's corner.
+    const QPoint corner = centredFrameCorner(m_window.size(), frame);
+    if (m_window.frameGeometry().topLeft() != corner)
+        m_window.move(corner);
 }

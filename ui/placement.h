@@ -19,8 +19,8 @@ QPoint centredFrameCorner(const QSize &client, const QMargins &frame);
 
 // Centres a window, frame included, on its first show: place() before it is
 // shown, with a borrowed frame; correctOnceFramed() after, which waits
-// briefly (without blocking) for the window's own frame and moves it if that
-// frame differs from the one assumed. Owned by the window it places.
+// briefly (without blocking) for the window's own frame and moves it if its
+// frame is not centred then. Owned by the window it places.
 class DesktopCentring
 {
 public:
@@ -28,13 +28,9 @@ public:
 
     void place();
     void correctOnceFramed();
-    // The window was made anew before its frame was known: the next
-    // correction centres it afresh, whatever frame was assumed.
-    void forgetAssumedFrame() { m_assumed = QMargins(); }
 
 private:
     void correct(int attempt);
 
     QWidget &m_window;
-    QMargins m_assumed;
 };

@@ -48,9 +48,13 @@ class BrowserEngine
 public:
     virtual ~BrowserEngine() = default;
 
+    // Makes the engine compose its pages in software instead of through
+    // OpenGL. Only before the first view.
+    virtual void composeInSoftware() = 0;
+
     // A new, empty view as a child of `parent`.
     virtual BrowserView *createView(QWidget *parent) = 0;
 };
 
-#define PlumoraBrowserEngine_iid "org.plumora.Preview.BrowserEngine/1.0"
+#define PlumoraBrowserEngine_iid "org.plumora.Preview.BrowserEngine/2.0"
 Q_DECLARE_INTERFACE(BrowserEngine, PlumoraBrowserEngine_iid)

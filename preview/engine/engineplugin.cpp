@@ -2,6 +2,7 @@
 
 #include "preview/engine/engineview.h"
 
+#include <QQuickWindow>
 #include <QtGlobal>
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -21,6 +22,13 @@ EnginePlugin::EnginePlugin()
 #endif
     // No remote developer tools into the preview.
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+}
+
+void EnginePlugin::composeInSoftware()
+{
+    // The view draws through Qt Quick; with Qt Quick's software renderer the
+    // engine switches its own OpenGL off and composes in software.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
 BrowserView *EnginePlugin::createView(QWidget *parent)

@@ -15,6 +15,7 @@ class EnginePlugin : public QObject, public BrowserEngine
 
 public:
     EnginePlugin();
+    void composeInSoftware() override;
     BrowserView *createView(QWidget *parent) override;
 };
 

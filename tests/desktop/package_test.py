@@ -135,8 +135,7 @@ def run_installed(root, libdir, artifacts):
         s.wait_for_window(title="網頁預覽", exclude=[main], timeout=60)
         # The engine has loaded the page: the preview hands it over in a
         # file of its private folder and removes the file once the engine has
-        # read it. (The engine draws through OpenGL, which screenshots of
-        # Xvfb do not show.)
+        # read it.
         def page_loaded():
             folders = glob.glob(os.path.join(s.tmp, f"plumora-preview-{s.app.pid}-*"))
             return len(folders) == 1 and not glob.glob(os.path.join(folders[0], "page-*.html"))

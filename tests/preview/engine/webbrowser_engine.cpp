@@ -1,5 +1,6 @@
 // The browser control WB and the preview window on the real web engine.
 #include "engine/enginetest.h"
+#include "preview/graphicssharing.h"
 #include "preview/tform3.h"
 #include "preview/webbrowser.h"
 #include "text/codepage.h"
@@ -11,6 +12,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QOpenGLContext>
+#include <QQuickWidget>
+#include <QSGRendererInterface>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -64,8 +67,8 @@ TEST_F(Browser, LoadsTheWebEngineOnlyWithItsFirstPage)
     EXPECT_TRUE(webEngineLoaded());
     ASSERT_TRUE(waitForGoodLoad(*browser));
 
-    // The page reaches the screen through the shared context: the view's
-    // pixels show the text, not one flat colour.
+    // The page reaches the screen: the view's pixels show the text, not one
+    // flat colour.
     QSet<QRgb> colours;
     for (int attempt = 0; attempt < 100 && colours.size() < 2; ++attempt) {
         QTest::qWait(100);
@@ -76,6 +79,25 @@ TEST_F(Browser, LoadsTheWebEngineOnlyWithItsFirstPage)
                 colours.insert(shot.pixel(x, y));
     }
     EXPECT_GE(colours.size(), 2);
+}
+
+// Xvfb gives OpenGL no graphics processor, so Mesa draws in software: the
+// engine composes its pages in software itself instead, unless the user has
+// asked Qt Quick for OpenGL (the run of these tests that does covers the
+// shared context's way).
+TEST_F(Browser, ComposesInSoftwareWhereOpenGLWouldDrawInSoftwareToo)
+{
+    if (displayFacts().directRendering)
+        GTEST_SKIP() << "the display offers direct rendering";
+    const bool openGLAsked = qEnvironmentVariable("QT_QUICK_BACKEND") == u"rhi";
+    ASSERT_TRUE(loadAndWait(*browser, previewPage("[b]ABC[/b]")));
+    // The view draws the engine's frames through Qt Quick.
+    auto *surface = browser->findChild<QQuickWidget *>();
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->quickWindow()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software,
+              !openGLAsked);
+    ASSERT_NE(QOpenGLContext::globalShareContext(), nullptr);
+    EXPECT_EQ(QOpenGLContext::globalShareContext()->isValid(), openGLAsked);
 }
 
 TEST_F(Browser, ShowsABig5PageAsItsChineseText)
