@@ -92,8 +92,8 @@ bool shareContextMade()
     return job.done([] { g_madeShareContext = makeShareContext(); });
 }
 
-// The engine's libraries, loaded once the share context is in place, if the
-// engine uses one (the engine looks for it as it is loaded). Loading the plugin afterwards finds
+// The engine's libraries, loaded once the share context is in place (the
+// engine looks for it as it is loaded). Loading the plugin afterwards finds
 // them in place.
 bool engineLibraryMapped()
 {
