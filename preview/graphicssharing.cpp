@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <array>
-#include <utility>
 
 #if defined(PLUMORA_PREVIEW_XCB) && QT_CONFIG(xcb)
 #define PREVIEW_ASKS_X 1
@@ -35,6 +34,8 @@ constexpr std::array kLateEngineWarnings = {
     "No suitable graphics backend found",
 };
 
+// The handler before ours (Qt's own default one if none was set); null
+// until ours is installed.
 QtMessageHandler g_previousHandler = nullptr;
 
 void quietAboutLateEngine(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -42,14 +43,13 @@ void quietAboutLateEngine(QtMsgType type, const QMessageLogContext &context, con
     for (const char *warning : kLateEngineWarnings)
         if (message.startsWith(QLatin1String(warning)))
             return;
-    g_previousHandler(type, context, message); // Qt's own default one if none was set
+    g_previousHandler(type, context, message);
 }
 
 // On the window's thread, before the engine can say anything.
 void quietLateEngineWarnings()
 {
-    static bool installed = false;
-    if (!std::exchange(installed, true))
+    if (!g_previousHandler)
         g_previousHandler = qInstallMessageHandler(quietAboutLateEngine);
 }
 

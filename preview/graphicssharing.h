@@ -31,9 +31,10 @@ DisplayFacts displayFacts();
 // composesInSoftware(displayFacts()), asked once.
 bool previewComposesInSoftware();
 
-// Makes ready for the engine: Qt's global share context if there is none
-// yet, unless the engine composes in software. Call it before the web engine
-// is loaded, with the application object alive.
+// Makes Qt's global share context if there is none yet (composing in
+// software, one that is never created: the engine only reads its format).
+// Call it before the web engine is loaded, with the application object
+// alive.
 void prepareGraphicsSharing();
 
 // The same in two halves, for a caller that keeps the window's thread free:
